@@ -1,0 +1,85 @@
+#pragma once
+// The door's global state: everything one call keeps from start-up to the end.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/find_data.h"
+#include "machine/machine.h"
+#include "term/status_bar.h"
+#include "term/terminal.h"
+
+namespace door {
+
+struct DoorConfig {
+  std::string ra_dir;    // each of the three directories ends in "\"
+  std::string quiv_dir;
+  std::string tag_dir;
+  std::string method;    // "FBBS" or "FDB"
+  std::string comp_util;
+  std::string dl_com;
+  std::string ul_com;
+};
+
+struct CallerRecord {
+  std::string node_directory;  // ends in "\"
+  std::string node_number;     // "0" is a local call
+  bool automatic = false;
+  std::string bbs_name;        // blanks and . , ! * + ? % ; turned into "-"
+  int com_port = 0;
+  std::string caller_name;
+  std::string location;
+  std::string baud_rate;
+  std::string times_called;
+  std::string data_phone;
+  std::string voice_phone;
+  std::string last_call_time;
+  std::string last_call_date;
+  std::string security_level;
+  std::string time_limit;
+};
+
+inline constexpr char kAreaMarkSelected = static_cast<char>(0xFB);  // CP437 check mark
+
+struct Area {
+  std::string path;  // 40 characters, ends in "\" unless cut, blank-filled
+  std::string name;  // 40 characters, blank-filled
+  std::int16_t number = 0;  // its FILES.RA record number
+  std::int32_t list_level = 0;
+  std::int32_t download_level = 0;
+  char mark = ' ';
+};
+
+// Room for the areas that the selection bitmap can hold.
+inline constexpr int kMaxAreas = 2056;
+
+struct DoorUser {
+  static constexpr int kRecordSize = 300;
+  static constexpr int kLastPacketOffset = 41;
+  static constexpr int kBitmapOffset = 43;
+  using Record = std::array<std::uint8_t, kRecordSize>;
+  Record record{};
+  std::uint16_t record_number = 0;  // 1-based
+};
+
+// AreaSelected: bit k (from 1) of the selection bitmap.
+int AreaSelected(const DoorUser& user, int k);
+
+struct DoorState {
+  explicit DoorState(machine::Machine& m) : machine(m), terminal{m, 0} {}
+
+  machine::Machine& machine;
+  DoorConfig config;
+  CallerRecord caller;
+  term::Terminal terminal;      // holds PortBase
+  std::vector<Area> areas;      // the area table; its size is the area count
+  DoorUser user;
+  std::string log_file_name;    // empty: no log lines
+  machine::FindData find_data;  // the last FileExists / LookupFile result
+
+  term::StatusValues status_values() const;
+};
+
+}  // namespace door

@@ -1,0 +1,18 @@
+#pragma once
+// The BBS log: one appended line per event.
+
+#include <string>
+#include <string_view>
+
+#include "door/door_state.h"
+
+namespace door {
+
+// "> HH:MM:SS  QUIV-Door: " + caller name + event text.
+std::string FormatLogLine(const machine::DosTime& time, std::string_view caller_name,
+                          std::string_view event_text);
+// Appends the line (one write, the file opened and closed for it); nothing
+// when the log file name is empty.
+void WriteLogLine(DoorState& state, std::string_view event_text);
+
+}  // namespace door

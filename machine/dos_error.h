@@ -1,0 +1,65 @@
+#pragma once
+// Failures of the machine's services, as the door sees them.
+//
+// A host call that fails is mapped to a DOS error code and from there to the
+// door's error number, the one its error exit prints. Every service that can
+// fail throws DosFailure; the door catches it once at the top.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace machine {
+
+// DOS error codes (INT 21h), as find-first and friends report them.
+enum class DosErrorCode : int {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidAccessCode = 12,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+  kNotReady = 21,
+  kGeneralFailure = 31,
+  kDiskFull = 39,
+  kInvalidName = 123,
+};
+
+// The door's error numbers.
+enum class DoorErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kSubscriptOutOfRange = 9,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+DosErrorCode dos_error_from_errno(int host_errno);
+DoorErrorNumber door_error_from_dos(DosErrorCode code);
+
+class DosFailure : public std::runtime_error {
+ public:
+  DosFailure(DoorErrorNumber number, std::string what);
+  int number() const { return static_cast<int>(number_); }
+
+ private:
+  DoorErrorNumber number_;
+};
+
+// Throws the DosFailure for a failed host call; `call` names it for the message.
+[[noreturn]] void throw_host_error(std::string_view call, int host_errno);
+[[noreturn]] void throw_door_error(DoorErrorNumber number, std::string_view what);
+
+}  // namespace machine

@@ -1,0 +1,3 @@
+#include "door/quivdoor.h"
+
+int main(int argc, char** argv) { return door::QUIVDOOR(argc, argv); }

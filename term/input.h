@@ -1,0 +1,29 @@
+#pragma once
+// Keys from the local keyboard and from the caller.
+
+#include <string>
+
+#include "term/terminal.h"
+
+namespace term {
+
+// The carrier-lost key: the one-character text NUL.
+inline const std::string kCarrierLostKey(1, '\0');
+inline const std::string kEsc(1, '\x1b');
+inline const std::string kEnter(1, '\r');
+inline const std::string kBackspace(1, '\b');
+
+// Waits for one key from either side (blocking, no busy loop). Local keys come
+// upper-cased (a..z), extended ones as NUL + scan code; the caller's ANSI
+// cursor keys as "A".."D"; an unrecognised sequence as the empty key; the
+// carrier-lost key once the caller's carrier is gone.
+std::string WaitKey(Terminal& terminal);
+
+// The number field: returns the digits shown at Enter, the empty text at ESC,
+// or kCarrierLostKey when the carrier was lost.
+std::string InputNumber(Terminal& terminal, int row, int column, int max_digits, int initial);
+
+// Throws away every key waiting on the local keyboard.
+void DiscardLocalKeys(Terminal& terminal);
+
+}  // namespace term

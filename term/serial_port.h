@@ -1,0 +1,30 @@
+#pragma once
+// The caller's serial port: the UART registers read and written by port I/O.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "term/terminal.h"
+
+namespace term {
+
+// The BIOS table word for COM n (1..4).
+std::uint16_t BiosComBase(machine::Machine& machine, int com_number);
+// PortBase for a COM port number: 0 outside 1..4, else the BIOS entry or the
+// standard address when that entry is 0.
+std::int16_t ChoosePortBase(machine::Machine& machine, int com_number);
+
+void SendRemote(Terminal& terminal, std::string_view text);
+// Everything received so far, in arrival order. Bounded in time even while
+// the caller keeps sending.
+std::string DrainRemote(Terminal& terminal);
+bool ReceiveReady(Terminal& terminal);
+// 128 while the carrier is present, 0 when it is gone.
+int CarrierPresent(Terminal& terminal);
+bool BitIsSet(int value, int bit);
+
+// True when nothing answers at PortBase (every register FFh).
+bool NoUartAnswers(Terminal& terminal);
+
+}  // namespace term
