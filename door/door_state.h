@@ -61,7 +61,7 @@ struct DoorUser {
   static constexpr int kBitmapOffset = 43;
   using Record = std::array<std::uint8_t, kRecordSize>;
   Record record{};
-  std::uint16_t record_number = 0;  // 1-based
+  std::uint32_t record_number = 0;  // 1-based; 32 bits, so a big file never wraps
 };
 
 // AreaSelected: bit k (from 1) of the selection bitmap.

@@ -1,6 +1,8 @@
 #pragma once
-// The ways the door ends. Each of them ends the process with exit code 0.
+// The ways the door ends. Each of them ends the process with exit code 0:
+// the normal exit, the start-up stops, and the error exit.
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,25 @@ namespace door {
 // The error exit's line: "ERROR - " + " n " + " 0 ".
 std::string ErrorExitLine(int error_number);
 
+// The error number for a failure that reached the top. A DosFailure carries
+// its own; a host error carries its errno; the rest: 7 out of memory, 9 an
+// index out of range, 5 a value outside an operation's range, 51 anything
+// else (an internal error).
+int ErrorNumberOf(const std::exception& failure);
+
 // Thrown by a start-up step that stops the door with a message.
 struct StartupStop {
   std::string message;
   bool beep = false;
   bool pause = false;  // the 2-second pause that a local key cuts short
 };
+
+// Local colours back to grey on black, the machine shut down.
+void NormalExit(DoorState& state);
+// The stop's beep, its line on the local screen, its pause; colours stay.
+void StartupStopExit(machine::Machine& machine, const StartupStop& stop);
+// The error exit's line on the local screen; nothing to the caller, no log,
+// colours stay.
+void ErrorExit(machine::Machine& machine, int error_number);
 
 }  // namespace door

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/door_state.h"
+#include "machine/clock.h"
 
 namespace door {
 

@@ -1,11 +1,11 @@
 #pragma once
 // Where the local screen and keyboard live: a terminal (ncurses), or nowhere.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "machine/screen_buffer.h"
 
@@ -30,6 +30,9 @@ class Console {
   virtual std::optional<PcKey> read_key() = 0;
   // A descriptor that becomes readable when a key may be waiting, or -1.
   virtual int input_fd() const = 0;
+  // False for a console that never has keys. A console with keys but no
+  // descriptor (a test's) keeps them in memory: nobody waits for it.
+  virtual bool has_keyboard() const { return true; }
   virtual void beep() = 0;
   // Hands the terminal back while a command runs, and takes it again.
   virtual void suspend() = 0;
@@ -46,6 +49,9 @@ std::unique_ptr<Console> make_null_console();
 // ncurses on the controlling terminal ("tty") or on a terminal device path.
 // Throws std::invalid_argument when the terminal cannot be opened.
 std::unique_ptr<Console> make_terminal_console(const std::string& device);
+// Whether the terminal type in TERM is one ncurses can draw the screen on
+// (the terminal itself on `fd`).
+bool terminal_type_usable(int fd);
 
 // For tests: keys pushed by the test, screen kept in memory only.
 class MemoryConsole : public Console {
@@ -65,8 +71,7 @@ class MemoryConsole : public Console {
   std::string reported;
 
  private:
-  std::string pending_chars_;
-  std::vector<PcKey> keys_;
+  std::deque<PcKey> keys_;
 };
 
 }  // namespace machine

@@ -24,6 +24,8 @@ enum class DosErrorCode : int {
   kNoMoreFiles = 18,
   kNotReady = 21,
   kGeneralFailure = 31,
+  kSharingViolation = 32,
+  kLockViolation = 33,
   kDiskFull = 39,
   kInvalidName = 123,
 };
@@ -48,6 +50,9 @@ enum class DoorErrorNumber : int {
 
 DosErrorCode dos_error_from_errno(int host_errno);
 DoorErrorNumber door_error_from_dos(DosErrorCode code);
+// As door_error_from_dos(dos_error_from_errno(e)), except that a directory
+// where a file is expected (EISDIR) is the path/file access error 75.
+DoorErrorNumber door_error_from_errno(int host_errno);
 
 class DosFailure : public std::runtime_error {
  public:
@@ -58,8 +63,10 @@ class DosFailure : public std::runtime_error {
   DoorErrorNumber number_;
 };
 
-// Throws the DosFailure for a failed host call; `call` names it for the message.
+// Throws the DosFailure for a failed host call; `call` names it (and the
+// path) for the message.
 [[noreturn]] void throw_host_error(std::string_view call, int host_errno);
+[[noreturn]] void throw_host_error(std::string_view call, std::string_view path, int host_errno);
 [[noreturn]] void throw_door_error(DoorErrorNumber number, std::string_view what);
 
 }  // namespace machine

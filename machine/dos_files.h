@@ -1,9 +1,27 @@
 #pragma once
 // DOS file services: text files, record/byte files, delete and find-first,
-// all addressed by DOS paths through the drive table.
+// all addressed by DOS paths through the drive table (see dos_path.h).
 //
-// Every failure of a host call throws DosFailure with the door's error number,
-// except where a result says otherwise (delete_file, find_first).
+// Every failure of a host call throws DosFailure with the door's error number
+// and a message naming the call and the path, except where a result says
+// otherwise (delete_file, find_first). A directory where a file is expected
+// is 75, a missing file 53, a missing directory or unmapped drive 76.
+//
+// Find-first reports regular files only (symbolic links followed), in the
+// order of their names, upper-cased as DOS on FAT shows them. Host names that
+// are no 8.3 name (dos_short_name) are never reported: DOS could not show
+// them either. The find data block holds the attribute (dos_attributes.h),
+// the packed time and date of the last write in local time (clamped to the
+// years 1980..2107), the size (4294967295 for files of 4 GiB and more) and
+// the name; bytes 0..20, DOS's own search state, are zero. A search that
+// finds nothing leaves the block as it was.
+//
+// Listings: a lookup by a name in another case, and every wildcard search,
+// read the directory. During a scan keep them:
+//     auto keep = dos.keep_listings();
+// and each directory is read once while `keep` lives; creating or deleting a
+// file through this Dos, or a change of the directory's time stamps, makes
+// the next lookup read it again. Dos belongs to one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/dir_listing.h"
+#include "machine/dos_attributes.h"
 #include "machine/dos_error.h"
 #include "machine/dos_path.h"
 #include "machine/drives.h"
@@ -22,10 +42,15 @@
 namespace machine {
 
 // A text file opened for reading. Lines end in CR LF or a bare LF; the
-// end-of-line characters are never part of a line.
+// end-of-line characters are never part of a line. A Ctrl-Z ends the text,
+// as in DOS text files. A line longer than kMaxLineLength comes in pieces of
+// that length, so that a hostile file cannot take all memory.
 class TextReader {
  public:
-  explicit TextReader(int fd);
+  static constexpr std::size_t kMaxLineLength = 1 << 20;
+
+  // Takes the descriptor; `name` is for messages.
+  explicit TextReader(int fd, std::string name = {});
   ~TextReader();
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -38,7 +63,9 @@ class TextReader {
 
  private:
   bool fill();
+  void close_fd();
   int fd_ = -1;
+  std::string name_;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool eof_ = false;
@@ -49,7 +76,7 @@ class TextReader {
 // processes never interleave within a line).
 class TextWriter {
  public:
-  explicit TextWriter(int fd);
+  explicit TextWriter(int fd, std::string name = {});
   ~TextWriter();
   TextWriter(TextWriter&&) noexcept;
   TextWriter& operator=(TextWriter&&) noexcept;
@@ -59,12 +86,15 @@ class TextWriter {
 
  private:
   int fd_ = -1;
+  std::string name_;
 };
 
-// A file opened for fixed records or raw bytes, read and write.
+// A file opened for fixed records or raw bytes, read and write (read only
+// when the host allows no more and the file was opened with kNever; a write
+// then throws 70).
 class BinaryFile {
  public:
-  explicit BinaryFile(int fd);
+  explicit BinaryFile(int fd, std::string name = {}, bool read_only = false);
   ~BinaryFile();
   BinaryFile(BinaryFile&&) noexcept;
   BinaryFile& operator=(BinaryFile&&) noexcept;
@@ -75,12 +105,16 @@ class BinaryFile {
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> data);
   // Exclusive advisory lock on the whole file (fcntl), waiting for it.
+  // Closing the file also releases it.
   void lock_exclusive();
   void unlock();
   void close();
 
  private:
+  void close_fd();
   int fd_ = -1;
+  std::string name_;
+  bool read_only_ = false;
 };
 
 enum class CreateMode { kNever, kIfMissing, kTruncate };
@@ -88,10 +122,17 @@ enum class CreateMode { kNever, kIfMissing, kTruncate };
 class Dos {
  public:
   explicit Dos(DriveTable drives);
+  // The resolver refers to this object's own drive table and cache.
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   const PathResolver& paths() const { return resolver_; }
-  // The host path a DOS path names (for command lines and list files).
+  // The host path a DOS path names (for command lines and list files);
+  // throws DosFailure when a directory of it does not exist.
   std::filesystem::path host_path(std::string_view dos_path) const;
+
+  // Keeps directory listings until the returned hold goes (see above).
+  ListingHold keep_listings() const { return ListingHold(listings_); }
 
   // Throws DosFailure 53 (missing file), 76 (missing directory), 75 (a
   // directory), 70 (access) ...
@@ -101,18 +142,28 @@ class Dos {
   // kNever: nullopt when the file does not exist (a missing directory still throws).
   std::optional<BinaryFile> open_binary(std::string_view path, CreateMode mode) const;
 
-  // Deletes a file; returns the DOS error (kNone on success).
+  // Deletes a file; returns the DOS error (kNone on success): kFileNotFound
+  // for a missing file (or a name with wildcards), kPathNotFound, kAccessDenied
+  // for a directory ...
   DosErrorCode delete_file(std::string_view path) const;
 
   // Find-first: the first entry that matches the last component (DOS
   // wildcards allowed) and the attribute mask, filled into `block`.
-  // Returns kNone when found, else kFileNotFound / kPathNotFound / kNoMoreFiles ...
-  // Directories, devices, sockets and FIFOs never match.
+  // Returns kNone when found, else kFileNotFound / kPathNotFound / kAccessDenied ...
+  // Normal files always match, hidden and system files when their bits are in
+  // the mask. Directories, devices, sockets and FIFOs never match.
   DosErrorCode find_first(std::string_view pattern, std::uint8_t attribute_mask,
                           FindData& block) const;
 
  private:
+  Resolution resolve_for_open(std::string_view path) const;
+  int open_resolved(std::string_view path, const Resolution& resolution, int flags) const;
+  bool fill_if_matching(const std::filesystem::path& directory, const DirectoryEntry& entry,
+                        std::uint8_t attribute_mask, FindData& block) const;
+
   DriveTable drives_;
+  mutable ListingCache listings_;
+  mutable HostAttributes attributes_;
   PathResolver resolver_;
 };
 

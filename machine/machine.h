@@ -5,6 +5,7 @@
 // local screen and its console, the COM ports, and the hang-up handling.
 // The door reaches the host only through it.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "machine/console.h"
 #include "machine/dos_files.h"
+#include "machine/hang_up.h"
 #include "machine/port_bus.h"
 #include "machine/screen_buffer.h"
 
@@ -52,6 +54,9 @@ class Machine {
   void flush();
   // Flushes, then blocks until a local key, input on the line at
   // `port_base` (0: none), a hang-up, or the timeout (ms, -1: none).
+  // Returns at once when the UART there holds a byte or has lost its
+  // carrier, or when a source of keys or bytes has no descriptor to wait
+  // on (the tests' in-memory ones).
   void wait_for_input(std::uint16_t port_base, int timeout_ms);
   // Flushes and waits up to `ms`; a local key ends the pause early (and is
   // consumed). Returns true when a key ended it.
@@ -71,15 +76,24 @@ class Machine {
   bool hung_up() const;
 
   // Flushes and gives every terminal back (the end of the process).
+  // Idempotent; the destructor calls it.
   void shut_down();
 
  private:
+  // poll() on the console, the line's descriptor (-1: none) and the
+  // hang-up pipe, up to the timeout.
+  void wait_on(int line_fd, int timeout_ms);
+  void open_ports(const std::array<std::string, 4>& com_lines);
+
+  // First: the handlers are in place before ncurses looks at them, and go last.
+  HangUpWatch hang_up_;
   DriveTable drives_storage_;
   Dos dos_;
   ScreenBuffer screen_;
-  std::unique_ptr<Console> console_;
   PortBus ports_;
+  std::unique_ptr<Console> console_;
   std::function<void(int)> function_key_handler_;
+  bool console_input_lost_ = false;
   bool shut_down_ = false;
 };
 

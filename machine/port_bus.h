@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "machine/uart.h"
@@ -29,10 +30,16 @@ class PortBus {
   void flush_all();
   void force_carrier_lost_all();
   void restore_all();
+  // Consulted at every port access: once it says the caller hung up, every
+  // carrier reads lost.
+  void set_hang_up_check(std::function<bool()> check) { hang_up_check_ = std::move(check); }
 
  private:
+  Uart* uart_serving(std::uint16_t port, int& offset);
+
   std::array<std::unique_ptr<Uart>, 4> uarts_;
   std::array<std::uint16_t, 4> bios_table_{};
+  std::function<bool()> hang_up_check_;
 };
 
 }  // namespace machine

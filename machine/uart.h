@@ -8,6 +8,7 @@
 // one write when the door next waits, reads input, runs a command or ends
 // (flush).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class Uart {
 
   explicit Uart(std::unique_ptr<Line> line);
 
+  // Gathered output beyond this goes out at once.
+  static constexpr std::size_t kTransmitLimit = 16 * 1024;
+
   std::uint8_t read(int offset);
   void write(int offset, std::uint8_t value);
   void flush();
@@ -36,10 +40,15 @@ class Uart {
   void force_carrier_lost() { hung_up_ = true; }
   Line& line() { return *line_; }
 
+  // For the machine's waits, without touching the registers.
+  bool holds_byte() const { return received_.has_value(); }
+  bool carrier_present() { return !hung_up_ && line_->carrier(); }
+
  private:
   std::unique_ptr<Line> line_;
   std::optional<std::uint8_t> received_;
   std::string transmit_;
+  std::uint8_t scratch_ = 0;
   bool hung_up_ = false;
 };
 

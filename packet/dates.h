@@ -2,6 +2,9 @@
 // Dates as the door keeps them: MM-DD-YYYY texts, the 16-bit day number
 // (month x 32 + day + (year - 1980) x 365, stored data: keep the formula) and
 // the weekday code of the packet name.
+//
+// The day number is an ordering key, not a count of days: it falls back at the
+// turn of a year after mid-December, and every caller uses it unchanged.
 
 #include <cstdint>
 #include <string>
@@ -11,9 +14,15 @@
 
 namespace packet {
 
+// A DOS packed date (bits 0-4 day, 5-8 month, 9-15 year - 1980) as MM-DD-YYYY.
+// The years 2100..2107 keep the prefix "20".
 std::string DosDateText(std::uint16_t packed_date);
+// The day number of a date text; each field is read as a decimal number,
+// characters that do not form one counting 0.
 std::uint16_t DayNumber(std::string_view date_text);
+// The system date as MM-DD-YYYY.
 std::string SystemDateText(const machine::DosDate& date);
+// "SU1" .. "SA1" for the date's weekday.
 std::string DayCode(const machine::DosDate& date);
 
 }  // namespace packet

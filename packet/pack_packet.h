@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/door_state.h"
 
@@ -12,5 +13,12 @@ namespace packet {
 // describes it); on a compression failure shows its message and returns
 // nullopt.
 std::optional<std::string> PackPacket(door::DoorState& state, const std::string& days_text);
+
+// The days back of a days text: its leading decimal digits, at most 999.
+int DaysBack(std::string_view days_text);
+
+// The list file that names the three packet files for the archiver, in the
+// current directory. Its name as written is the one the command gets.
+inline constexpr std::string_view kListFileName = "quivcomp.tmp";
 
 }  // namespace packet

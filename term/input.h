@@ -19,6 +19,11 @@ inline const std::string kBackspace(1, '\b');
 // carrier-lost key once the caller's carrier is gone.
 std::string WaitKey(Terminal& terminal);
 
+// The key that the caller's received bytes make: ESC "[" x gives x, a run of
+// ESC gives ESC, any other text with an ESC gives the empty key, and of
+// several characters only the first counts.
+std::string CallerKey(std::string received);
+
 // The number field: returns the digits shown at Enter, the empty text at ESC,
 // or kCarrierLostKey when the carrier was lost.
 std::string InputNumber(Terminal& terminal, int row, int column, int max_digits, int initial);

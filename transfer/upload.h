@@ -1,5 +1,7 @@
 #pragma once
+// Receiving the caller's tag file with the ZMODEM receiver named by UL_COM.
 
+#include <cstdint>
 #include <string>
 
 #include "door/door_state.h"
@@ -11,6 +13,12 @@ struct UploadResult {
   std::string tag_file_name;  // with kAccepted, in the current directory
 };
 
+// A received tag file is usable when its length is a non-zero multiple of 15.
+bool TagFileLengthAccepted(std::uint64_t length);
+
+// Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file. An
+// accepted file goes on to WriteTagList; a rejected one is deleted, with a
+// message. kCarrierLost: the door takes the normal exit.
 UploadResult UploadTagFile(door::DoorState& state);
 
 }  // namespace transfer

@@ -1,0 +1,184 @@
+#pragma once
+// The built door on a pseudo-terminal, started the way a BBS starts it, for
+// the benchmarks: a sample BBS in a temporary directory, the caller's line a
+// pty (QUIV_COM1), the console off or on a second pty.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/sample_bbs/sample_bbs.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+struct PtyPair {
+  PtyPair() {
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    winsize w{};
+    w.ws_row = 25;
+    w.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &w);
+  }
+  ~PtyPair() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+};
+
+class BenchDoor {
+ public:
+  explicit BenchDoor(bool with_console) {
+    char pattern[] = "/tmp/quiv-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    root_ = pattern;
+    bbs_ = sample_bbs::WriteSampleBbs(root_);
+    if (with_console) console_ = std::make_unique<PtyPair>();
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      setsid();
+      for (const auto& [key, value] : bbs_.environment) setenv(key.c_str(), value.c_str(), 1);
+      setenv("QUIV_COM1", line_.name, 1);
+      setenv("QUIV_CONSOLE", console_ ? console_->name : "none", 1);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      if (chdir(bbs_.cwd.c_str()) != 0) _exit(127);
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      std::vector<std::string> args{QUIV_DOOR_BINARY};
+      args.insert(args.end(), bbs_.door_args.begin(), bbs_.door_args.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  ~BenchDoor() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  pid_t pid() const { return pid_; }
+  const sample_bbs::SampleBbs& bbs() const { return bbs_; }
+
+  void send(std::string_view bytes) {
+    if (write(line_.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write to the caller's line");
+    }
+  }
+
+  // Reads the caller's line until `marker` has arrived after the bytes read
+  // so far were forgotten; returns the time it arrived, or nothing on timeout.
+  bool wait_for(std::string_view marker, int timeout_ms, Clock::time_point* arrival = nullptr,
+                int* reads = nullptr) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (received_.find(marker) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fds[2] = {{line_.master, POLLIN, 0}, {console_ ? console_->master : -1, POLLIN, 0}};
+      if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
+      if (console_ && (fds[1].revents & POLLIN)) {
+        char sink[4096];
+        (void)!read(console_->master, sink, sizeof sink);
+      }
+      if (fds[0].revents & POLLIN) {
+        char buffer[4096];
+        const ssize_t n = read(line_.master, buffer, sizeof buffer);
+        if (n > 0) {
+          received_.append(buffer, static_cast<std::size_t>(n));
+          if (reads) ++*reads;
+        }
+      }
+    }
+    if (arrival) *arrival = Clock::now();
+    received_.clear();
+    return true;
+  }
+
+  // Drains the console pty so that the door never blocks writing to it.
+  void drain_console() {
+    if (!console_) return;
+    char sink[4096];
+    for (;;) {
+      pollfd fd{console_->master, POLLIN, 0};
+      if (poll(&fd, 1, 0) <= 0) break;
+      if (read(console_->master, sink, sizeof sink) <= 0) break;
+    }
+  }
+
+  // Processor time of the door so far: the scheduler's nanosecond count
+  // (/proc/<pid>/schedstat), else user + system ticks from /proc/<pid>/stat.
+  double cpu_seconds() const {
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    if (FILE* f = fopen((proc + "/schedstat").c_str(), "r")) {
+      unsigned long long run_ns = 0;
+      const int got = fscanf(f, "%llu", &run_ns);
+      fclose(f);
+      if (got == 1) return static_cast<double>(run_ns) / 1e9;
+    }
+    FILE* f = fopen((proc + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char text[4096] = {};
+    const std::size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    const std::string stat(text, n);
+    std::vector<std::string> fields;
+    std::size_t pos = stat.rfind(')') + 2;
+    while (pos < stat.size()) {
+      const std::size_t space = stat.find(' ', pos);
+      fields.push_back(stat.substr(pos, space - pos));
+      if (space == std::string::npos) break;
+      pos = space + 1;
+    }
+    // fields[0] is the state (field 3); utime and stime are fields 14 and 15.
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+  }
+
+ private:
+  std::filesystem::path root_;
+  sample_bbs::SampleBbs bbs_;
+  PtyPair line_;
+  std::unique_ptr<PtyPair> console_;
+  pid_t pid_ = -1;
+  std::string received_;
+};
+
+// The last item of the main menu: the cursor put on the box's lower left corner.
+inline constexpr std::string_view kMenuDrawn = "\x1b[15;26H\x1b[0;30;40m";
+
+}  // namespace bench

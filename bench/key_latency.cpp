@@ -1,0 +1,92 @@
+// The delay from a caller's key arriving to the door's redrawn screen having
+// been sent: a letter at the main menu (a full redraw), a cursor key in the
+// area selection (moving the highlight bar) and a lone ESC (which waits for
+// the rest of a possible sequence).
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_door.h"
+
+namespace {
+
+constexpr int kRounds = 50;
+
+struct Figures {
+  double median_ms = 0;
+  double max_ms = 0;
+};
+
+Figures Summary(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return {samples[samples.size() / 2], samples.back()};
+}
+
+// Sends `key` and times the arrival of `marker`, kRounds times.
+bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
+          std::string_view marker) {
+  std::vector<double> samples;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto sent = bench::Clock::now();
+    door.send(key);
+    bench::Clock::time_point arrived;
+    if (!door.wait_for(marker, 10000, &arrived)) {
+      std::fprintf(stderr, "%s: no answer in round %d\n", label, round);
+      return false;
+    }
+    samples.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
+  }
+  const Figures f = Summary(samples);
+  std::printf("%-44s median %6.2f ms, max %6.2f ms (%d rounds)\n", label, f.median_ms, f.max_ms,
+              kRounds);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  bench::BenchDoor door(false);
+  if (!door.wait_for(bench::kMenuDrawn, 15000)) {
+    std::fprintf(stderr, "the main menu did not appear\n");
+    return 1;
+  }
+  bool ok = Time(door, "letter at the main menu -> menu redrawn", "x", bench::kMenuDrawn);
+
+  // Into the area selection; the highlight bar moves between areas 1 and 2.
+  door.send("c");
+  ok = ok && door.wait_for("\x1b[5;21H\x1b[0;30;47m", 10000);
+  std::vector<double> samples;
+  for (int round = 0; ok && round < kRounds; ++round) {
+    const bool down = round % 2 == 0;
+    const auto sent = bench::Clock::now();
+    door.send(down ? "\x1b[B" : "\x1b[A");
+    bench::Clock::time_point arrived;
+    ok = door.wait_for(down ? "\x1b[6;21H\x1b[0;30;47m" : "\x1b[5;21H\x1b[0;30;47m", 10000,
+                       &arrived);
+    samples.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
+  }
+  if (ok) {
+    const Figures f = Summary(samples);
+    std::printf("%-44s median %6.2f ms, max %6.2f ms (%d rounds)\n",
+                "cursor key in the area selection -> bar moved", f.median_ms, f.max_ms, kRounds);
+  }
+  // A lone ESC leaves the selection (saving it) and the menu comes back.
+  std::vector<double> esc_samples;
+  for (int round = 0; ok && round < 10; ++round) {
+    const auto sent = bench::Clock::now();
+    door.send("\x1b");
+    bench::Clock::time_point arrived;
+    ok = door.wait_for(bench::kMenuDrawn, 10000, &arrived);
+    esc_samples.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
+    door.send("c");
+    ok = ok && door.wait_for("\x1b[5;21H\x1b[0;30;47m", 10000);
+  }
+  if (ok) {
+    const Figures f = Summary(esc_samples);
+    std::printf("%-44s median %6.2f ms, max %6.2f ms (10 rounds)\n",
+                "lone ESC in the selection -> menu redrawn", f.median_ms, f.max_ms);
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,91 @@
+#include "door/config.h"
+
+#include <array>
+
+#include "door/exits.h"
+#include "door/text.h"
+#include "machine/program.h"
+
+namespace door {
+namespace {
+
+struct ConfigKey {
+  std::string_view key;
+  std::string DoorConfig::*value;
+};
+
+constexpr std::array<ConfigKey, 7> kConfigKeys{{
+    {"RA_DIR=", &DoorConfig::ra_dir},
+    {"QUIV_DIR=", &DoorConfig::quiv_dir},
+    {"TAG_DIR=", &DoorConfig::tag_dir},
+    {"METHOD=", &DoorConfig::method},
+    {"COMP_UTIL=", &DoorConfig::comp_util},
+    {"DL_COM=", &DoorConfig::dl_com},
+    {"UL_COM=", &DoorConfig::ul_com},
+}};
+
+constexpr std::size_t kShortestProgramDirectory = 4;
+// Find-first's mask for normal, hidden and system files.
+constexpr std::uint8_t kFileMask = machine::kAttrHidden | machine::kAttrSystem;
+
+bool CurrentDirectoryHasConfig(const machine::Dos& dos) {
+  machine::FindData probe;
+  return dos.find_first(kConfigFileName, kFileMask, probe) == machine::DosErrorCode::kNone &&
+         probe.size() > 0;
+}
+
+}  // namespace
+
+std::string ConfigFilePath(bool current_directory_has_config, std::string_view program_path) {
+  if (current_directory_has_config) return std::string(kConfigFileName);
+  std::string directory(program_path);
+  const std::size_t separator = directory.find_last_of("\\/");
+  if (separator != std::string::npos) directory.resize(separator + 1);
+  if (directory.size() < kShortestProgramDirectory) return std::string(kConfigFileName);
+  return directory + std::string(kConfigFileName);
+}
+
+void ApplyConfigLine(DoorConfig& config, std::string_view line) {
+  for (const ConfigKey& entry : kConfigKeys) {
+    if (line.starts_with(entry.key)) {
+      config.*entry.value = TrimTrailingBlanks(line.substr(entry.key.size()));
+      return;
+    }
+  }
+}
+
+DoorConfig ParseConfig(const std::vector<std::string>& lines) {
+  DoorConfig config;
+  for (const std::string& line : lines) ApplyConfigLine(config, line);
+  return config;
+}
+
+bool ConfigIsValid(const DoorConfig& config) {
+  if (config.method != "FBBS" && config.method != "FDB") return false;
+  if (config.quiv_dir.empty()) return false;
+  if (config.tag_dir.empty() && config.method == "FBBS") return false;
+  return !config.dl_com.empty() && !config.comp_util.empty();
+}
+
+void AddDirectorySeparators(DoorConfig& config) {
+  config.ra_dir = WithTrailingBackslash(config.ra_dir);
+  config.quiv_dir = WithTrailingBackslash(config.quiv_dir);
+  config.tag_dir = WithTrailingBackslash(config.tag_dir);
+}
+
+void ReadConfig(DoorState& state) {
+  machine::Dos& dos = state.machine.dos();
+  const std::string path = ConfigFilePath(CurrentDirectoryHasConfig(dos), machine::program_path());
+  machine::TextReader reader = dos.open_text_read(path);
+  // A file without a single line is a read past its end.
+  DoorConfig config;
+  ApplyConfigLine(config, reader.read_line_or_fail());
+  while (const std::optional<std::string> line = reader.read_line()) ApplyConfigLine(config, *line);
+  if (!ConfigIsValid(config)) {
+    throw StartupStop{std::string(kConfigErrorMessage), /*beep=*/false, /*pause=*/true};
+  }
+  AddDirectorySeparators(config);
+  state.config = std::move(config);
+}
+
+}  // namespace door

@@ -1,0 +1,70 @@
+#include "door/exits.h"
+
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "machine/dos_error.h"
+
+namespace door {
+namespace {
+
+constexpr int kOutOfMemory = 7;
+constexpr int kInternalError = 51;
+constexpr int kStartupPauseMs = 2000;
+
+// Whatever happens while the door is already ending must not keep it from
+// returning its exit code.
+template <typename Action>
+void EvenIfItFails(Action action) {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string ErrorExitLine(int error_number) {
+  return "ERROR - " + (" " + std::to_string(error_number) + " ") + " 0 ";
+}
+
+int ErrorNumberOf(const std::exception& failure) {
+  using machine::DoorErrorNumber;
+  if (const auto* dos = dynamic_cast<const machine::DosFailure*>(&failure)) return dos->number();
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return kOutOfMemory;
+  if (const auto* host = dynamic_cast<const std::system_error*>(&failure)) {
+    if (host->code().category() == std::generic_category() ||
+        host->code().category() == std::system_category()) {
+      return static_cast<int>(machine::door_error_from_errno(host->code().value()));
+    }
+    return kInternalError;
+  }
+  if (dynamic_cast<const std::length_error*>(&failure)) return kOutOfMemory;
+  if (dynamic_cast<const std::out_of_range*>(&failure)) {
+    return static_cast<int>(DoorErrorNumber::kSubscriptOutOfRange);
+  }
+  if (dynamic_cast<const std::logic_error*>(&failure)) {
+    return static_cast<int>(DoorErrorNumber::kIllegalFunctionCall);
+  }
+  return kInternalError;
+}
+
+void NormalExit(DoorState& state) {
+  EvenIfItFails([&] { state.machine.screen().set_colours(7, 0); });
+  EvenIfItFails([&] { state.machine.shut_down(); });
+}
+
+void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
+  if (stop.beep) EvenIfItFails([&] { machine.beep(); });
+  EvenIfItFails([&] { machine.report_line(stop.message); });
+  if (stop.pause) EvenIfItFails([&] { machine.pause_for_key(kStartupPauseMs); });
+  EvenIfItFails([&] { machine.shut_down(); });
+}
+
+void ErrorExit(machine::Machine& machine, int error_number) {
+  EvenIfItFails([&] { machine.report_line(ErrorExitLine(error_number)); });
+  EvenIfItFails([&] { machine.shut_down(); });
+}
+
+}  // namespace door

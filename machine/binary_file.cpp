@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <limits>
+#include <utility>
+
+#include "machine/dos_files.h"
+#include "machine/host_io.h"
+
+namespace machine {
+namespace {
+
+constexpr std::uint64_t kLargestOffset = std::numeric_limits<off_t>::max();
+
+}  // namespace
+
+BinaryFile::BinaryFile(int fd, std::string name, bool read_only)
+    : fd_(fd), name_(std::move(name)), read_only_(read_only) {}
+
+BinaryFile::~BinaryFile() { close_fd(); }
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      read_only_(other.read_only_) {}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+  if (this != &other) {
+    close_fd();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    read_only_ = other.read_only_;
+  }
+  return *this;
+}
+
+void BinaryFile::close_fd() {
+  if (fd_ >= 0) host::close_fd(std::exchange(fd_, -1));
+}
+
+std::uint64_t BinaryFile::length() const {
+  struct stat info {};
+  if (host::fstat_fd(fd_, info) != 0) throw_host_error("fstat", name_, errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t BinaryFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (out.empty() || offset > kLargestOffset) return 0;
+  const ssize_t got = host::pread_full(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+  if (got < 0) throw_host_error("read", name_, errno);
+  return static_cast<std::size_t>(got);
+}
+
+void BinaryFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  if (read_only_) {
+    throw_door_error(DoorErrorNumber::kPermissionDenied, "write " + name_ + ": opened read-only");
+  }
+  if (offset > kLargestOffset - data.size()) {
+    throw_door_error(DoorErrorNumber::kDiskFull, "write " + name_ + ": offset too large");
+  }
+  if (host::pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(offset)) < 0) {
+    throw_host_error("write", name_, errno);
+  }
+}
+
+void BinaryFile::lock_exclusive() {
+  if (read_only_) {
+    throw_door_error(DoorErrorNumber::kPermissionDenied, "lock " + name_ + ": opened read-only");
+  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (host::retry([&] { return ::fcntl(fd_, F_SETLKW, &whole); }) != 0) {
+    throw_host_error("fcntl(F_SETLKW)", name_, errno);
+  }
+}
+
+void BinaryFile::unlock() {
+  struct flock whole {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  if (host::retry([&] { return ::fcntl(fd_, F_SETLK, &whole); }) != 0) {
+    throw_host_error("fcntl(F_UNLCK)", name_, errno);
+  }
+}
+
+void BinaryFile::close() {
+  if (fd_ < 0) return;
+  if (host::close_fd(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+    throw_host_error("close", name_, errno);
+  }
+}
+
+}  // namespace machine

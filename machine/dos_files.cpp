@@ -1,0 +1,147 @@
+#include "machine/dos_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "machine/host_io.h"
+
+namespace machine {
+namespace {
+
+// "C:\RA\FILES.RA (/srv/bbs/c/RA/FILES.RA)" for messages.
+std::string describe(std::string_view dos_path, const std::filesystem::path& host) {
+  std::string text(dos_path.substr(0, dos_path.find('\0')));
+  if (host.string() != text) text += " (" + host.string() + ")";
+  return text;
+}
+
+const char* error_text(DosErrorCode code) {
+  switch (code) {
+    case DosErrorCode::kFileNotFound:
+      return "file not found";
+    case DosErrorCode::kPathNotFound:
+      return "path not found";
+    case DosErrorCode::kAccessDenied:
+      return "access denied";
+    case DosErrorCode::kInvalidName:
+      return "bad file name";
+    default:
+      return "cannot be reached";
+  }
+}
+
+std::filesystem::path directory_of(const std::filesystem::path& file) {
+  return file.parent_path();  // "" for a name in the current directory
+}
+
+}  // namespace
+
+Dos::Dos(DriveTable drives) : drives_(std::move(drives)), resolver_(drives_, &listings_) {}
+
+std::filesystem::path Dos::host_path(std::string_view dos_path) const {
+  const Resolution resolution = resolver_.resolve(dos_path);
+  if (resolution.error != DosErrorCode::kNone) {
+    throw_door_error(door_error_from_dos(resolution.error),
+                     describe(dos_path, resolution.host) + ": " + error_text(resolution.error));
+  }
+  return resolution.host;
+}
+
+Resolution Dos::resolve_for_open(std::string_view path) const {
+  Resolution resolution = resolver_.resolve(path);
+  if (resolution.error != DosErrorCode::kNone) {
+    throw_door_error(door_error_from_dos(resolution.error),
+                     "open " + describe(path, resolution.host) + ": " +
+                         error_text(resolution.error));
+  }
+  if (resolution.is_directory) {
+    throw_door_error(DoorErrorNumber::kPathFileAccessError,
+                     "open " + describe(path, resolution.host) + ": a directory");
+  }
+  return resolution;
+}
+
+int Dos::open_resolved(std::string_view path, const Resolution& resolution, int flags) const {
+  // Non-blocking only for the open itself, so that a FIFO cannot hang it.
+  const int fd = host::open_file(resolution.host.string(),
+                                 flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT && (flags & O_CREAT) != 0) error = ENOTDIR;  // its directory went
+    throw_host_error("open", describe(path, resolution.host), error);
+  }
+  struct stat info {};
+  if (host::fstat_fd(fd, info) == 0 && S_ISDIR(info.st_mode)) {
+    host::close_fd(fd);
+    throw_door_error(DoorErrorNumber::kPathFileAccessError,
+                     "open " + describe(path, resolution.host) + ": a directory");
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (!resolution.exists && (flags & O_CREAT) != 0) {
+    listings_.forget(directory_of(resolution.host));
+  }
+  return fd;
+}
+
+TextReader Dos::open_text_read(std::string_view path) const {
+  const Resolution resolution = resolve_for_open(path);
+  return TextReader(open_resolved(path, resolution, O_RDONLY), describe(path, resolution.host));
+}
+
+TextWriter Dos::open_text_write(std::string_view path) const {
+  const Resolution resolution = resolve_for_open(path);
+  return TextWriter(open_resolved(path, resolution, O_WRONLY | O_CREAT | O_TRUNC),
+                    describe(path, resolution.host));
+}
+
+TextWriter Dos::open_text_append(std::string_view path) const {
+  const Resolution resolution = resolve_for_open(path);
+  return TextWriter(open_resolved(path, resolution, O_WRONLY | O_CREAT | O_APPEND),
+                    describe(path, resolution.host));
+}
+
+std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mode) const {
+  const Resolution resolution = resolve_for_open(path);
+  const std::string name = describe(path, resolution.host);
+  switch (mode) {
+    case CreateMode::kIfMissing:
+      return BinaryFile(open_resolved(path, resolution, O_RDWR | O_CREAT), name);
+    case CreateMode::kTruncate:
+      return BinaryFile(open_resolved(path, resolution, O_RDWR | O_CREAT | O_TRUNC), name);
+    case CreateMode::kNever:
+      break;
+  }
+  if (!resolution.exists) return std::nullopt;
+  try {
+    return BinaryFile(open_resolved(path, resolution, O_RDWR), name);
+  } catch (const DosFailure& failure) {
+    if (failure.number() == static_cast<int>(DoorErrorNumber::kFileNotFound)) {
+      return std::nullopt;  // gone since it was looked up
+    }
+    if (failure.number() != static_cast<int>(DoorErrorNumber::kPermissionDenied)) throw;
+  }
+  // Files the host lets us only read (a read-only share, say) are still read.
+  return BinaryFile(open_resolved(path, resolution, O_RDONLY), name, /*read_only=*/true);
+}
+
+DosErrorCode Dos::delete_file(std::string_view path) const {
+  std::string name;
+  const Resolution directory = resolver_.resolve_directory_of(path, &name);
+  if (directory.error != DosErrorCode::kNone) return directory.error;
+  if (name.empty() || has_dos_wildcards(name)) return DosErrorCode::kFileNotFound;
+  const DirectoryEntry entry = resolver_.lookup(directory.host, name);
+  if (entry.error != DosErrorCode::kNone) return entry.error;
+  if (!entry.found) return DosErrorCode::kFileNotFound;
+  if (S_ISDIR(entry.info.st_mode)) return DosErrorCode::kAccessDenied;
+  const std::string host = (directory.host / entry.name).string();
+  if (host::retry([&] { return ::unlink(host.c_str()); }) != 0) {
+    return dos_error_from_errno(errno);
+  }
+  listings_.forget(directory.host);
+  return DosErrorCode::kNone;
+}
+
+}  // namespace machine

@@ -1,0 +1,167 @@
+#include "machine/machine.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "machine/command.h"
+
+namespace machine {
+namespace {
+
+// A console that keeps reporting function keys must not keep read_key busy.
+constexpr int kFunctionKeysPerRead = 64;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+template <typename Action>
+void EvenIfItFails(Action action) {
+  try {
+    action();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+Machine::Machine(const MachineSettings& settings)
+    : drives_storage_(settings.drives), dos_(settings.drives) {
+  ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
+  open_ports(settings.com_lines);
+  try {
+    console_ = settings.console == "none" ? make_null_console() : make_terminal_console(settings.console);
+  } catch (const std::invalid_argument& failure) {
+    throw std::invalid_argument("QUIV_CONSOLE=" + settings.console + ": " + failure.what());
+  }
+}
+
+Machine::Machine(DriveTable drives, std::unique_ptr<Console> console)
+    : drives_storage_(drives), dos_(std::move(drives)), console_(std::move(console)) {
+  ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
+  if (!console_) console_ = make_null_console();
+}
+
+Machine::~Machine() { shut_down(); }
+
+void Machine::open_ports(const std::array<std::string, 4>& com_lines) {
+  for (std::size_t i = 0; i < com_lines.size(); ++i) {
+    if (com_lines[i].empty()) continue;
+    const int number = static_cast<int>(i) + 1;
+    try {
+      ports_.attach(number, open_line(com_lines[i]));
+    } catch (const std::invalid_argument& failure) {
+      throw std::invalid_argument("QUIV_COM" + std::to_string(number) + "=" + com_lines[i] + ": " +
+                                  failure.what());
+    }
+  }
+}
+
+std::optional<PcKey> Machine::read_key() {
+  for (int i = 0; i < kFunctionKeysPerRead; ++i) {
+    std::optional<PcKey> key = console_->read_key();
+    if (!key) return std::nullopt;
+    if (key->function_key == 0) return key;
+    // A trapped key: its handler runs now, between two steps of the door.
+    if (function_key_handler_) function_key_handler_(key->function_key);
+  }
+  return std::nullopt;
+}
+
+void Machine::set_function_key_handler(std::function<void(int)> handler) {
+  function_key_handler_ = std::move(handler);
+}
+
+void Machine::flush() {
+  ports_.flush_all();
+  console_->show(screen_);
+}
+
+void Machine::wait_for_input(std::uint16_t port_base, int timeout_ms) {
+  flush();
+  if (hung_up()) return;
+  int line_fd = -1;
+  if (Uart* uart = port_base != 0 ? ports_.uart_at(port_base) : nullptr) {
+    if (uart->holds_byte() || !uart->carrier_present()) return;
+    line_fd = uart->line().input_fd();
+    if (line_fd < 0) return;
+  }
+  if (console_->has_keyboard() && console_->input_fd() < 0) return;
+  wait_on(line_fd, timeout_ms);
+}
+
+void Machine::wait_on(int line_fd, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    const int console_fd = console_input_lost_ ? -1 : console_->input_fd();
+    if (console_fd >= 0) fds[count++] = {console_fd, POLLIN, 0};
+    if (line_fd >= 0) fds[count++] = {line_fd, POLLIN, 0};
+    fds[count++] = {hang_up_.wake_fd(), POLLIN, 0};
+    const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
+    const int ready = poll(fds, count, wait_ms);
+    if (ready < 0 && errno == EINTR) {
+      if (hung_up()) return;
+      continue;
+    }
+    if (ready <= 0) return;
+    // A console terminal that has gone away stays readable for ever; it
+    // must not turn the wait into a busy loop.
+    if (console_fd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) console_input_lost_ = true;
+    return;
+  }
+}
+
+bool Machine::pause_for_key(int ms) {
+  flush();
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (read_key()) return true;
+    if (hung_up()) return false;
+    const int left = MillisecondsLeft(deadline);
+    if (left <= 0) return false;
+    // Function keys may have changed the status bar.
+    console_->show(screen_);
+    wait_on(-1, left);
+  }
+}
+
+void Machine::run_command(const std::string& command_line) {
+  flush();
+  console_->suspend();
+  try {
+    run_shell_command(command_line);
+  } catch (...) {
+    console_->resume(screen_);
+    throw;
+  }
+  console_->resume(screen_);
+}
+
+void Machine::beep() { console_->beep(); }
+
+void Machine::report_line(std::string_view line) {
+  screen_.print(line);
+  screen_.new_line();
+  console_->report_line(line);
+  flush();
+}
+
+bool Machine::hung_up() const { return hang_up_.hung_up(); }
+
+void Machine::shut_down() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  EvenIfItFails([this] { flush(); });
+  EvenIfItFails([this] { console_->close(); });
+  EvenIfItFails([this] { ports_.restore_all(); });
+}
+
+}  // namespace machine

@@ -1,0 +1,23 @@
+#include "packet/date_window.h"
+
+#include <utility>
+
+#include "packet/dates.h"
+
+namespace packet {
+
+bool InsideDateWindow(std::uint16_t file_day_number, int days_back,
+                      std::uint16_t today_day_number) {
+  return days_back == kAllFiles || file_day_number + days_back >= today_day_number;
+}
+
+DateWindow::DateWindow(int days_back, TodaySource today)
+    : days_back_(days_back), today_(std::move(today)) {}
+
+bool DateWindow::contains(std::uint16_t packed_date) const {
+  if (days_back_ == kAllFiles) return true;
+  const std::uint16_t today = DayNumber(SystemDateText(today_()));
+  return InsideDateWindow(DayNumber(DosDateText(packed_date)), days_back_, today);
+}
+
+}  // namespace packet

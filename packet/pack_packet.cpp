@@ -1,0 +1,84 @@
+#include "packet/pack_packet.h"
+
+#include "door/dos_helpers.h"
+#include "machine/dos_path.h"
+#include "packet/archiver_command.h"
+#include "packet/dates.h"
+#include "packet/packet_name.h"
+#include "packet/scans.h"
+#include "term/screen_output.h"
+#include "term/status_bar.h"
+
+namespace packet {
+
+namespace {
+
+constexpr int kFailurePauseMs = 5000;
+
+// Writes the list file with the host paths of the three packet files and
+// returns the name it has on the disk (an old one in another case is reused).
+std::string WriteListFile(door::DoorState& state) {
+  machine::Dos& dos = state.machine.dos();
+  const std::string& quiv_dir = state.config.quiv_dir;
+  machine::TextWriter list = dos.open_text_write(kListFileName);
+  for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
+    list.write_line(dos.host_path(quiv_dir + name).string());
+  }
+  list.close();
+  return dos.host_path(kListFileName).filename().string();
+}
+
+void ShowCompressionFailure(door::DoorState& state) {
+  term::ClearLocalScreen(state.terminal);
+  term::PrintAt(state.terminal, " The compression utility had a problem! notify the Sysop.", 7, 1, 1,
+                37, 40);
+  state.machine.pause_for_key(kFailurePauseMs);
+}
+
+}  // namespace
+
+int DaysBack(std::string_view days_text) {
+  int days = 0;
+  for (char c : days_text) {
+    if (c < '0' || c > '9') break;
+    days = days * 10 + (c - '0');
+    if (days > kAllFiles) return kAllFiles;
+  }
+  return days;
+}
+
+std::optional<std::string> PackPacket(door::DoorState& state, const std::string& days_text) {
+  const door::DoorConfig& config = state.config;
+  term::PrintAt(state.terminal, " The packing procedure is now in progress...", 10, 19, 1, 37, 40);
+
+  const ScanArguments arguments{config.ra_dir, config.quiv_dir, state.caller.caller_name,
+                                state.caller.bbs_name, DaysBack(days_text)};
+  if (config.method == "FBBS") {
+    ScanFbbs(state, arguments);
+  } else {
+    ScanFdb(state, arguments);
+  }
+
+  term::PrintAt(state.terminal, "Zipping your packet, please wait...", 14, 23, 1, 34, 40);
+  state.machine.screen().new_line();  // the archiver's own output goes below, locally
+
+  const std::string list_name = WriteListFile(state);
+  const std::string packet_name = PacketName(state.caller.bbs_name, DayCode(machine::today()));
+  const std::string packet_path = config.quiv_dir + packet_name;
+  // An old packet of this name would pass the check below whatever the
+  // archiver did, and an archiver that adds to an archive would grow it.
+  door::DeleteFile(state, packet_path);
+  const std::string command = BuildArchiverCommand(
+      config.comp_util, machine::shell_quote(state.machine.dos().host_path(packet_path).string()),
+      list_name);
+
+  term::ClearStatusBar(state.machine.screen());
+  state.machine.run_command(command);
+  door::DeleteFile(state, list_name);
+
+  if (door::FileExists(state, packet_path)) return packet_name;
+  ShowCompressionFailure(state);
+  return std::nullopt;
+}
+
+}  // namespace packet

@@ -1,0 +1,77 @@
+#pragma once
+// Writes AREAS.DAT, FILES.DAT and DESC.DAT in the door directory for one
+// scan, keeping the running counts and a pair of counters (first FILES.DAT
+// record, entry count) for every area position of the area table.
+//
+// Order of use: write_areas, create_entry_files, then per selected area
+// open_area and write_entry for each of its files, then close_entry_files
+// and store_area_counters.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_state.h"
+#include "machine/dos_files.h"
+#include "packet/packet_records.h"
+
+namespace packet {
+
+struct FileEntry {
+  std::string_view name;
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;  // DOS packed date
+  int area = 0;            // area position
+  const std::vector<std::string>* lines = nullptr;
+  DescFill first_line_fill = DescFill::kSpaces;  // every other line has spaces
+};
+
+struct AreaCounters {
+  std::uint32_t first_record = 0;
+  std::uint32_t entry_count = 0;
+};
+
+class PacketWriter {
+ public:
+  PacketWriter(door::DoorState& state, std::string quiv_dir);
+
+  // AREAS.DAT afresh: the two header records, then every area with its
+  // selected byte and both counters 0.
+  void write_areas(std::string_view caller_name, std::string_view bbs_name);
+  // FILES.DAT and DESC.DAT afresh, empty; the running counts start at 0.
+  void create_entry_files();
+  // The area's list is open: its entries start at the next record.
+  void open_area(int area_position);
+  void write_entry(const FileEntry& entry);
+  void close_entry_files();
+  // Puts every area's counters into its AREAS.DAT record.
+  void store_area_counters();
+
+  std::uint32_t entries_written() const { return entries_written_; }
+  std::uint32_t lines_written() const { return lines_written_; }
+  const AreaCounters& counters(int area_position) const { return counters_.at(area_position); }
+
+ private:
+  // Record files written in large pieces rather than one write per record.
+  struct PendingFile {
+    std::optional<machine::BinaryFile> file;
+    std::vector<std::uint8_t> pending;
+    std::uint64_t written = 0;
+    void add(std::span<const std::uint8_t> record);
+    void flush();
+  };
+
+  std::string path(std::string_view name) const { return quiv_dir_ + std::string(name); }
+
+  door::DoorState& state_;
+  std::string quiv_dir_;
+  std::vector<AreaCounters> counters_;  // index: area position, 0 unused
+  std::uint32_t entries_written_ = 0;
+  std::uint32_t lines_written_ = 0;
+  PendingFile files_;
+  PendingFile desc_;
+};
+
+}  // namespace packet

@@ -1,0 +1,43 @@
+#include "door/dos_helpers.h"
+#include "packet/fbbs_list.h"
+#include "packet/scans.h"
+
+namespace packet {
+
+namespace {
+
+void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter& writer, int n,
+                  const door::Area& area) {
+  const std::string directory = TrimmedAreaText(area.path);
+  // One directory read per area for the names listed in another case, and
+  // nothing kept once the area is done.
+  const auto keep = state.machine.dos().keep_listings();
+  if (!door::FileExists(state, directory + "FILES.BBS")) return;
+  machine::TextReader list = state.machine.dos().open_text_read(directory + "FILES.BBS");
+  writer.open_area(n);
+
+  FbbsListSource source;
+  source.next_line = [&list] { return list.read_line(); };
+  source.find = [&](std::string_view name) -> std::optional<FoundFile> {
+    if (!IsPlainFileName(name)) return std::nullopt;
+    if (!door::FileExists(state, directory + std::string(name))) return std::nullopt;
+    return FoundFile{state.find_data.name(), state.find_data.size(), state.find_data.date()};
+  };
+  source.in_window = [&window](std::uint16_t date) { return window.contains(date); };
+
+  ReadFbbsList(source, [&](FbbsEntry&& entry) {
+    writer.write_entry({entry.file.name, entry.file.size, entry.file.date, n, &entry.lines,
+                        DescFill::kSpaces});
+  });
+}
+
+}  // namespace
+
+void ScanFbbs(door::DoorState& state, const ScanArguments& arguments) {
+  const DateWindow window(arguments.days_back, arguments.today);
+  RunScanFrame(state, arguments, [&](PacketWriter& writer, int n, const door::Area& area) {
+    ScanFbbsArea(state, window, writer, n, area);
+  });
+}
+
+}  // namespace packet

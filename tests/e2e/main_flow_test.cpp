@@ -1,0 +1,91 @@
+// The main flow of the built door: which key leads where, and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/door_process.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_bbs/sample_bbs.h"
+
+namespace {
+
+constexpr std::string_view kMenuText = "]uit QUIV Door";
+constexpr std::string_view kDaysPrompt = " Days to scan back:";
+constexpr std::string_view kHelpPrompt = "Press ENTER to go back...";
+
+class MainFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { bbs = sample_bbs::WriteSampleBbs(root.path()); }
+
+  std::unique_ptr<quiv_test::DoorProcess> Start(std::vector<std::string> extra_args = {}) {
+    quiv_test::DoorOptions options;
+    options.args = bbs.door_args;
+    options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
+    options.env = bbs.environment;
+    options.cwd = bbs.cwd;
+    return std::make_unique<quiv_test::DoorProcess>(options);
+  }
+
+  quiv_test::TempDir root{"flow"};
+  sample_bbs::SampleBbs bbs;
+};
+
+TEST_F(MainFlowTest, EveryCommandComesBackToTheMenuAndQEnds) {
+  auto door = Start();
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  // An unknown key redraws the whole menu.
+  door->clear_caller_bytes();
+  door->send_caller("x");
+  ASSERT_TRUE(door->wait_until([&] {
+    return door->caller_bytes().find("uit QUIV Door") != std::string::npos;
+  }));
+
+  door->send_caller("h");
+  ASSERT_TRUE(door->wait_caller_text(kHelpPrompt)) << door->caller_screen().dump();
+  door->send_caller("\r");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  door->send_caller("d");
+  ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
+  door->send_caller("\x1b");  // ESC: back to the menu outside automatic mode
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  door->send_caller("q");
+  EXPECT_EQ(door->wait_exit(), 0);
+}
+
+TEST_F(MainFlowTest, AutomaticModeStartsAtTheDaysPromptAndEscEnds) {
+  auto door = Start({"/a"});
+  ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
+  EXPECT_FALSE(door->caller_screen().contains(kMenuText));
+  door->send_caller("\x1b");
+  EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_EQ(door->caller_bytes().find("uit QUIV Door"), std::string::npos);
+}
+
+TEST_F(MainFlowTest, LostCarrierAtAnyScreenEnds) {
+  struct Case {
+    const char* label;
+    std::string keys;  // the keys that lead to the screen
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"main menu", "", kMenuText},
+      {"help screen", "h", kHelpPrompt},
+      {"days prompt", "d", kDaysPrompt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto door = Start();
+    ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+    if (!c.keys.empty()) door->send_caller(c.keys);
+    ASSERT_TRUE(door->wait_caller_text(c.shown)) << door->caller_screen().dump();
+    door->hang_up();
+    EXPECT_EQ(door->wait_exit(), 0);
+  }
+}
+
+}  // namespace

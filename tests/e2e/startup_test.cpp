@@ -1,0 +1,286 @@
+// The built door's start-up on a sample BBS: the stops, the error exit, the
+// log line, USERS.DAT, and many nodes starting at once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_bbs/records.h"
+#include "tools/sample_bbs/sample_bbs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quiv_test::DirSnapshot;
+using quiv_test::RunResult;
+
+constexpr int kStartupTimeoutMs = 20000;
+constexpr std::size_t kUserRecordSize = 300;
+
+// A new USERS.DAT record: the name, FFh filler, no last packet date, all areas.
+std::string NewUserRecord(const std::string& name) {
+  std::string record(kUserRecordSize, '\xFF');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  record[41] = record[42] = '\0';
+  return record;
+}
+
+// Public, so that the cases' preparations can reach the sample BBS.
+class StartupTest : public ::testing::Test {
+ public:
+  void SetUp() override { Fresh(); }
+  // A new sample BBS in a new directory.
+  void Fresh() {
+    bbs = {};
+    root_ = std::make_unique<quiv_test::TempDir>("startup");
+    bbs = sample_bbs::WriteSampleBbs(root());
+  }
+  const fs::path& root() const { return root_->path(); }
+
+  RunResult Run(const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& extra_env = {}) {
+    std::map<std::string, std::string> env = bbs.environment;
+    for (const auto& [key, value] : extra_env) env[key] = value;
+    return quiv_test::run_door(args, env, bbs.cwd, kStartupTimeoutMs);
+  }
+  RunResult Run() { return Run(bbs.door_args); }
+
+  fs::path host(std::string_view dos_path) const { return bbs.host(dos_path); }
+  std::string relative(const fs::path& path) const {
+    return fs::relative(path, root()).generic_string();
+  }
+  fs::path users_dat() const { return host("C:\\QUIV\\USERS.DAT"); }
+
+  std::unique_ptr<quiv_test::TempDir> root_;
+  sample_bbs::SampleBbs bbs;
+};
+
+// The line a stop or the error exit reports; with no console it is on standard error.
+void ExpectReported(const RunResult& result, const std::string& line) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stderr_text, line + "\n");
+}
+
+TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
+  struct Case {
+    const char* label;
+    std::function<void(StartupTest&)> prepare;
+    std::vector<std::string> args;  // empty: the sample's own
+    std::string line;
+    bool logged = false;  // the stop comes after " Entered the door"
+  };
+  const std::string usage = "USAGE: QUIV.EXE [ra/node_dir] [node_number] [/a]";
+  const auto cfg_with = [](std::function<void(sample_bbs::QuivConfig&)> edit,
+                           std::vector<std::string> omit = {}) {
+    return [edit, omit](StartupTest& t) {
+      sample_bbs::QuivConfig config = t.bbs.config;
+      edit(config);
+      quiv_test::write_file_bytes(t.bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(config, omit));
+    };
+  };
+  const auto nothing = [](StartupTest&) {};
+  const std::vector<Case> cases = {
+      {"METHOD in lower case", cfg_with([](auto& c) { c.method = "fdb"; }), {}, "Error in QUIV.CFG!"},
+      {"DL_COM missing", cfg_with([](auto&) {}, {"DL_COM"}), {}, "Error in QUIV.CFG!"},
+      {"bad QUIV.CFG before an empty command line", cfg_with([](auto& c) { c.quiv_dir = ""; }),
+       {""}, "Error in QUIV.CFG!"},
+      {"empty command line", nothing, {""}, usage},
+      {"no command line at all", nothing, {"__none__"}, usage},
+      {"node directory only", nothing, {"C:\\RA\\NODE1"}, usage},
+      {"node directory and /a only", nothing, {"C:\\RA\\NODE1", "/a"}, usage},
+      {"no DORINFO1.DEF",
+       [](StartupTest& t) { fs::remove(t.host("C:\\RA\\NODE1\\DORINFO1.DEF")); }, {},
+       "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+      {"node directory that does not exist", nothing, {"C:\\RA\\NODE9", "1"},
+       "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+      {"no FILES.RA", [](StartupTest& t) { fs::remove(t.host("C:\\RA\\FILES.RA")); }, {},
+       "ERROR - FILES.RA is missing!", true},
+      {"RA_DIR that does not exist", cfg_with([](auto& c) { c.ra_dir = "C:\\NORA"; }), {},
+       "ERROR -  76  0 "},
+      {"QUIV_DIR that does not exist", cfg_with([](auto& c) { c.quiv_dir = "C:\\NOQUIV"; }), {},
+       "ERROR -  76  0 "},
+      {"DORINFO1.DEF of two lines",
+       [](StartupTest& t) {
+         quiv_test::write_file_bytes(t.host("C:\\RA\\NODE1\\DORINFO1.DEF"),
+                                     sample_bbs::TextLines({"Star Base BBS", "Sam"}));
+       },
+       {}, "ERROR -  62  0 "},
+      {"empty QUIV.CFG here and none next to the program",
+       [](StartupTest& t) { quiv_test::write_file_bytes(t.bbs.cwd / "QUIV.CFG", ""); }, {},
+       "ERROR -  53  0 "},
+      {"log in a directory that does not exist",
+       [](StartupTest& t) {
+         quiv_test::write_file_bytes(t.host("C:\\RA\\CONFIG.RA"),
+                                     sample_bbs::ConfigRa("C:\\NOLOG\\RA*N.LOG"));
+       },
+       {}, "ERROR -  76  0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    c.prepare(*this);
+    const DirSnapshot before = quiv_test::snapshot_directory(root());
+    std::vector<std::string> args = c.args.empty() ? bbs.door_args : c.args;
+    if (args == std::vector<std::string>{"__none__"}) args.clear();
+    const RunResult result = Run(args);
+    ExpectReported(result, c.line);
+    // A stop after USERS.DAT leaves it (and the log line after it); nothing else is written.
+    EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root()),
+                                          {relative(users_dat()), relative(bbs.log_file())}),
+              "");
+    EXPECT_EQ(fs::exists(bbs.log_file()), c.logged);
+  }
+}
+
+TEST_F(StartupTest, NoAnsweringUartEndsWithAMessage) {
+  // COM2 in DORINFO1.DEF, but only COM1 has a line.
+  std::vector<std::string> lines = sample_bbs::DorInfoLines({.com_port = 2});
+  quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\DORINFO1.DEF"), sample_bbs::DorInfo(lines));
+  const RunResult result = Run(bbs.door_args, {{"QUIV_COM1", "stdio"}});
+  ExpectReported(result, "No serial port answers at COM2 (2F8h): check QUIV_COM2.");
+}
+
+TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
+  const DirSnapshot before = quiv_test::snapshot_directory(root());
+  const std::string caller = bbs.options.caller_name;
+
+  RunResult first = Run();  // standard input at its end: the caller is gone at the menu
+  EXPECT_FALSE(first.timed_out);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.stderr_text, "");
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(caller));
+
+  RunResult second = Run();
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(caller));
+
+  const std::regex entered("> [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  QUIV-Door: " + caller +
+                           " Entered the door\r\n");
+  const std::string log = quiv_test::read_file_bytes(bbs.log_file());
+  ASSERT_EQ(log.size() % 2, 0u);
+  EXPECT_TRUE(std::regex_match(log.substr(0, log.size() / 2), entered)) << log;
+  EXPECT_TRUE(std::regex_match(log.substr(log.size() / 2), entered)) << log;
+
+  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root()),
+                                        {relative(users_dat()), relative(bbs.log_file())}),
+            "");
+}
+
+TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
+  const fs::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (!fs::exists(faketime)) GTEST_SKIP() << "libfaketime is not installed";
+  const RunResult result = Run(bbs.door_args, {{"LD_PRELOAD", faketime.string()},
+                                               {"FAKETIME", "@2024-03-05 14:07:09"},
+                                               {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string log = quiv_test::read_file_bytes(bbs.log_file());
+  const std::string line = "  QUIV-Door: " + bbs.options.caller_name + " Entered the door\r\n";
+  // The clock runs on from the pinned second.
+  EXPECT_TRUE(log == "> 14:07:09" + line || log == "> 14:07:10" + line) << log;
+}
+
+TEST_F(StartupTest, MissingExitInfoRunsForSysopAndLeavesNoEmptyFile) {
+  quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\EXITINFO.BBS"), "");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_FALSE(fs::exists(host("C:\\RA\\NODE1\\EXITINFO.BBS")));
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord("SYSOP"));
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: SYSOP Entered the door"),
+            std::string::npos);
+}
+
+TEST_F(StartupTest, ConfigNextToTheProgramWhenNoneIsHere) {
+  // A copy of the door in a directory of its own, with the sample's QUIV.CFG beside it.
+  const fs::path program_dir = root() / "bin";
+  fs::create_directories(program_dir);
+  fs::copy_file(quiv_test::DoorBinary(), program_dir / "quivdoor");
+  fs::rename(bbs.cwd / "QUIV.CFG", program_dir / "QUIV.CFG");
+  const RunResult result =
+      quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {},
+                          (program_dir / "quivdoor").string());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stderr_text, "");
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+}
+
+TEST_F(StartupTest, LocalCallIsNotLogged) {
+  quiv_test::DoorOptions options;
+  options.args = {bbs.node_dir_dos, "0"};
+  options.env = bbs.environment;
+  options.cwd = bbs.cwd;
+  options.console = quiv_test::ConsoleKind::kPty;
+  quiv_test::DoorProcess door(options);
+  // The local call has no caller line; the sysop ends it at the menu.
+  ASSERT_TRUE(door.wait_console_text("uit QUIV Door")) << door.console_screen().dump();
+  door.send_console("q");
+  EXPECT_EQ(door.wait_exit(kStartupTimeoutMs), 0);
+  EXPECT_FALSE(fs::exists(bbs.log_file()));
+  EXPECT_FALSE(fs::exists(host("C:\\RA\\RA0.LOG")));
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+}
+
+TEST_F(StartupTest, SixteenNodesAtOnceLeaveOneRecordEach) {
+  constexpr int kNodes = 16;
+  const fs::path go = root() / "go";
+  std::set<std::string> callers;
+  std::vector<std::unique_ptr<quiv_test::DoorProcess>> doors;
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string node_dir = "C:\\RA\\NODE" + std::to_string(node);
+    const fs::path node_host = host("C:\\RA") / ("NODE" + std::to_string(node));
+    fs::create_directories(node_host);
+    sample_bbs::ExitInfoFields caller;
+    caller.name = "Caller Number " + std::to_string(node);
+    callers.insert(caller.name);
+    quiv_test::write_file_bytes(node_host / "EXITINFO.BBS", sample_bbs::ExitInfo(caller));
+    quiv_test::write_file_bytes(
+        node_host / "DORINFO1.DEF",
+        sample_bbs::DorInfo(sample_bbs::DorInfoLines({.caller_name = caller.name})));
+
+    // Every door waits for the same signal, so that all start at one moment.
+    quiv_test::DoorOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "while [ ! -e \"$0\" ]; do sleep 0.005; done; exec \"$@\"",
+                    go.string(), quiv_test::DoorBinary(), node_dir, std::to_string(node)};
+    options.env = bbs.environment;
+    options.cwd = bbs.cwd;
+    doors.push_back(std::make_unique<quiv_test::DoorProcess>(options));
+  }
+  quiv_test::write_file_bytes(go, "");
+
+  for (int node = 1; node <= kNodes; ++node) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    quiv_test::DoorProcess& door = *doors[node - 1];
+    const fs::path log = host("C:\\RA") / ("RA" + std::to_string(node) + ".LOG");
+    // Its record exists once its entry is logged; then the caller hangs up.
+    EXPECT_TRUE(door.wait_until([&] {
+      return fs::exists(log) &&
+             quiv_test::read_file_bytes(log).find("Entered the door") != std::string::npos;
+    }, kStartupTimeoutMs)) << door.stderr_text();
+    door.hang_up();
+  }
+  for (auto& door : doors) EXPECT_EQ(door->wait_exit(kStartupTimeoutMs), 0);
+
+  const std::string users = quiv_test::read_file_bytes(users_dat());
+  ASSERT_EQ(users.size(), kNodes * kUserRecordSize);
+  std::set<std::string> found;
+  for (std::size_t at = 0; at < users.size(); at += kUserRecordSize) {
+    const std::string record = users.substr(at, kUserRecordSize);
+    const std::string name = record.substr(1, static_cast<unsigned char>(record[0]));
+    EXPECT_EQ(record, NewUserRecord(name)) << "record " << at / kUserRecordSize + 1;
+    found.insert(name);
+  }
+  EXPECT_EQ(found, callers);
+}
+
+}  // namespace

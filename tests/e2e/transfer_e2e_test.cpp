@@ -1,0 +1,425 @@
+// The packet download and the tag file upload of the built door on the sample
+// BBS, with the caller's real ZMODEM programs on the other end of the line:
+// lrzsz `rz` receives the packet and `sz` sends the tag file, on the caller's
+// pty while the door runs its own `sz` / `rz` on the line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/expected_packet.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_bbs/records.h"
+#include "tools/sample_bbs/sample_bbs.h"
+#include "tools/sample_bbs/tag_list_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quiv_test::DoorProcess;
+using quiv_test::read_file_bytes;
+using quiv_test::write_file_bytes;
+
+constexpr int kPackTimeoutMs = 60000;  // scan and 7-Zip
+constexpr int kPeerTimeoutMs = 60000;
+constexpr const char* kMenuText = "]pload a tag-file";
+
+// Runs a program with its standard input and output on the caller's end of
+// the line, in `cwd`, and waits for it; its exit status, or -1 when it had to
+// be killed. Its standard error goes to `cwd`/peer.err.
+int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, const fs::path& cwd) {
+  const int fd = door.caller_fd();
+  if (fd < 0) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // the peer reads blocking; shared with the test's end
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    dup2(fd, 1);
+    const int err = open((cwd / "peer.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (err >= 0) dup2(err, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
+  while (true) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  fcntl(fd, F_SETFL, flags);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The file of that name in a directory, ignoring case (what rz made of it).
+std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
+  }
+  return std::nullopt;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A tag record as the offline reader writes it.
+std::string TagRecord(const std::string& name, std::uint16_t area) {
+  std::string record(15, '\0');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, std::min<std::size_t>(name.size(), 12), name.substr(0, 12));
+  record[13] = static_cast<char>(area & 0xFF);
+  record[14] = static_cast<char>(area >> 8);
+  return record;
+}
+
+// A file entry of the received packet's FILES.DAT.
+struct PacketEntry {
+  std::string name;
+  int area = 0;
+};
+std::vector<PacketEntry> PacketEntries(const std::string& files_dat) {
+  std::vector<PacketEntry> entries;
+  for (std::size_t at = 0; at + 29 <= files_dat.size(); at += 29) {
+    entries.push_back({std::string(files_dat.c_str() + at), sample_bbs::GetU16(files_dat, at + 27)});
+  }
+  return entries;
+}
+
+// The DOS find data of a file: attribute, packed time and date (local).
+struct DosStamp {
+  std::uint8_t attribute = 0x20;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+};
+DosStamp StampOf(const fs::path& file) {
+  struct stat st {};
+  stat(file.c_str(), &st);
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  DosStamp stamp;
+  if ((st.st_mode & S_IWUSR) == 0) stamp.attribute |= 0x01;
+  stamp.time = static_cast<std::uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  stamp.date = static_cast<std::uint16_t>((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  return stamp;
+}
+
+class TransferE2eTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& method, bool automatic = false) {
+    sample_bbs::SampleOptions options;
+    options.method = method;
+    bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", options);
+    fs::create_directories(caller_dir());
+    quiv_test::DoorOptions door_options;
+    door_options.args = bbs.door_args;
+    if (automatic) door_options.args.push_back("/A");
+    door_options.env = bbs.environment;
+    door_options.cwd = bbs.cwd;
+    door = std::make_unique<DoorProcess>(door_options);
+    if (!automatic) {
+      ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+    }
+  }
+
+  fs::path caller_dir() const { return root.path() / "caller"; }
+  fs::path door_dir() const { return bbs.host("C:\\QUIV"); }
+  std::string log_text() const {
+    return fs::exists(bbs.log_file()) ? read_file_bytes(bbs.log_file()) : "";
+  }
+  std::string peer_errors() const {
+    return fs::exists(caller_dir() / "peer.err") ? read_file_bytes(caller_dir() / "peer.err") : "";
+  }
+  // The caller's last packet date in USERS.DAT (record 1: the only caller).
+  int last_packet_date() const {
+    return sample_bbs::GetU16(read_file_bytes(door_dir() / "USERS.DAT"), 41);
+  }
+  bool work_files_gone() const {
+    for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
+      if (FindIgnoringCase(door_dir(), name)) return false;
+    }
+    return true;
+  }
+
+  // D, the proposed days accepted: the door packs and shows the download
+  // prompt. Returns the packet name and size text it shows.
+  std::pair<std::string, std::string> ReachDownloadPrompt(bool from_menu = true) {
+    if (from_menu) door->send_caller("D");
+    EXPECT_TRUE(door->wait_caller_text("Days to scan back:")) << door->caller_screen().dump();
+    door->send_caller("\r");
+    EXPECT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs)) << door->caller_screen().dump();
+    auto& screen = door->caller_screen();
+    return {Trimmed(screen.text_at(4, 12, 20)), Trimmed(screen.text_at(5, 12, 20))};
+  }
+
+  // Enter at the prompt, then the caller's rz takes the packet.
+  fs::path ReceivePacket(const std::string& packet_name) {
+    door->send_caller("\r");
+    EXPECT_EQ(RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir()), 0) << peer_errors();
+    const auto received = FindIgnoringCase(caller_dir(), packet_name);
+    EXPECT_TRUE(received.has_value()) << packet_name << " not received; " << peer_errors();
+    return received.value_or(caller_dir() / packet_name);
+  }
+
+  // U, Enter, and the caller's sz sends the file (or nothing: CTRL-X).
+  std::string SendTagFile(const std::optional<fs::path>& tag_file) {
+    door->send_caller("U");
+    EXPECT_TRUE(door->wait_caller_text("Please Upload: ")) << door->caller_screen().dump();
+    const std::string name = Trimmed(door->caller_screen().text_at(2, 16, 20));
+    door->send_caller("\r");
+    EXPECT_TRUE(door->wait_caller_text("several times to cancel the Upload!"));
+    if (tag_file) {
+      EXPECT_EQ(RunOnCallerLine(*door, {"sz", "-q", tag_file->filename().string()}, tag_file->parent_path()), 0)
+          << peer_errors();
+    } else {
+      door->send_caller(std::string(10, '\x18'));
+    }
+    return name;
+  }
+
+  // Back at the main menu. The caller's ZMODEM program may have read the
+  // start of what the door drew after the transfer; a key the menu does not
+  // know redraws it.
+  bool BackAtMenu() {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      if (door->wait_caller_text(kMenuText, 1000)) return true;
+      door->send_caller("X");
+    }
+    return false;
+  }
+
+  void Quit() {
+    ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+    door->send_caller("Q");
+    EXPECT_EQ(door->wait_exit(), 0);
+  }
+
+  quiv_test::TempDir root{"transfer-e2e"};
+  sample_bbs::SampleBbs bbs;
+  std::unique_ptr<DoorProcess> door;
+};
+
+TEST_F(TransferE2eTest, DownloadThroughZmodemForEachMethod) {
+  for (const char* method : {"FBBS", "FDB"}) {
+    SCOPED_TRACE(method);
+    Start(method);
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    const fs::path received = ReceivePacket(packet_name);
+    ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+
+    EXPECT_EQ(size_text, std::to_string(fs::file_size(received)));
+    const fs::path unpacked = caller_dir() / "unpacked";
+    std::string output;
+    ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked, &output)) << output;
+    quiv_test::PacketScan scan;
+    scan.method = method;
+    scan.days_back = 14;
+    scan.today = bbs.today;
+    const auto expected = quiv_test::ExpectedSamplePacketFiles(bbs, scan);
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)), "");
+
+    EXPECT_EQ(last_packet_date(), quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
+    EXPECT_NE(log_text().find("  QUIV-Door: John Caller D/Led: " + size_text + " bytes from 14 days\r\n"),
+              std::string::npos)
+        << log_text();
+    EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    EXPECT_TRUE(work_files_gone());
+    Quit();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
+  struct Case {
+    const char* label;
+    bool hang_up;  // else ESC
+  };
+  for (const Case& c : {Case{"ESC", false}, Case{"carrier lost", true}}) {
+    SCOPED_TRACE(c.label);
+    Start("FBBS");
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    ASSERT_TRUE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    if (c.hang_up) {
+      door->hang_up();
+      EXPECT_EQ(door->wait_exit(), 0);
+    } else {
+      door->send_caller("\x1b");
+      ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+      door->send_caller("Q");
+      EXPECT_EQ(door->wait_exit(), 0);
+    }
+    EXPECT_EQ(log_text().find("D/Led"), std::string::npos) << log_text();
+    EXPECT_EQ(last_packet_date(), 0);
+    EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    EXPECT_TRUE(work_files_gone());
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+  }
+}
+
+TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
+  Start("FBBS", /*automatic=*/true);
+  const auto [packet_name, size_text] = ReachDownloadPrompt(/*from_menu=*/false);
+  const fs::path received = ReceivePacket(packet_name);
+  EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
+  EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos);
+  EXPECT_FALSE(door->caller_screen().contains(kMenuText));
+  EXPECT_TRUE(work_files_gone());
+}
+
+TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
+  struct Case {
+    const char* label;
+    std::optional<std::size_t> bytes;  // nullopt: the caller cancels, nothing arrives
+    bool accepted;
+  };
+  const Case cases[] = {{"three records", 45, true}, {"44 bytes", 44, false}, {"nothing", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Start("FBBS");
+    std::optional<fs::path> tag_file;
+    if (c.bytes) {
+      tag_file = caller_dir() / "QUIVStar.NEW";
+      std::string bytes;
+      while (bytes.size() < *c.bytes) bytes += TagRecord("TCPIP.ZIP", 10);
+      write_file_bytes(*tag_file, bytes.substr(0, *c.bytes));
+    }
+    EXPECT_EQ(SendTagFile(tag_file), "QUIVStar.NEW");
+    if (c.accepted) {
+      ASSERT_TRUE(BackAtMenu());
+      EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 4u * 101);
+      EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"), std::string::npos)
+          << log_text();
+    } else {
+      EXPECT_TRUE(door->wait_caller_text("Was NOT received successfuly! Please try again..."))
+          << door->caller_screen().dump();
+      ASSERT_TRUE(BackAtMenu());
+      EXPECT_FALSE(fs::exists(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")));
+      EXPECT_EQ(log_text().find("U/Led"), std::string::npos);
+    }
+    EXPECT_FALSE(FindIgnoringCase(bbs.cwd, "QUIVStar.NEW").has_value());
+    door->send_caller("Q");
+    EXPECT_EQ(door->wait_exit(), 0);
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+// The whole call: the packet home, files tagged off line, the tag file back,
+// and the BBS then offers exactly the tagged files the caller may download
+// and that still exist.
+TEST_F(TransferE2eTest, WholeCallForEachMethod) {
+  for (const std::string method : {"FBBS", "FDB"}) {
+    SCOPED_TRACE(method);
+    Start(method);
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    const fs::path received = ReceivePacket(packet_name);
+    ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+    const fs::path unpacked = caller_dir() / "unpacked";
+    ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+    const auto entries = PacketEntries(quiv_test::ReadPacketFiles(unpacked).files_dat);
+
+    // Tagged off line: files of several areas, one of an area whose download
+    // level is above the caller's, one deleted from the BBS since, and a
+    // name that tries to leave its area.
+    const auto areas = bbs.visible_areas();
+    std::vector<std::string> tag_records;
+    std::vector<sample_bbs::Offer> offers;
+    std::string taglist;
+    for (const char* wanted : {"ARJ250.EXE", "PKZ110.EXE", "TETRIS.ZIP", "TELIX.ZIP", "NEWTOOL.ZIP", "TCPIP.ZIP"}) {
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&](const PacketEntry& e) { return SameIgnoringCase(e.name, wanted); });
+      ASSERT_NE(entry, entries.end()) << wanted;
+      const std::string record = TagRecord(entry->name, static_cast<std::uint16_t>(entry->area));
+      tag_records.push_back(record);
+      const sample_bbs::SampleArea& area = *areas[entry->area - 1];
+      const fs::path on_disk = bbs.host(area.dos_path + "\\" + entry->name);
+      if (std::string(wanted) == "NEWTOOL.ZIP") {
+        fs::remove(on_disk);  // gone before the caller is back
+        continue;
+      }
+      if (area.download_level > bbs.options.security_level) continue;
+      const auto size = static_cast<std::uint32_t>(fs::file_size(on_disk));
+      offers.push_back({entry->area, area.name, entry->name, size});
+      const DosStamp stamp = StampOf(on_disk);
+      std::string r(50, '\0');
+      r.replace(0, 13, record.substr(0, 13));
+      r[29] = static_cast<char>(stamp.attribute);
+      r.replace(30, 2, record.substr(13, 2));
+      r[33] = ' ';
+      sample_bbs::PutU32(r, 34, size);
+      sample_bbs::PutU16(r, 38, stamp.time);
+      sample_bbs::PutU16(r, 40, stamp.date);
+      taglist += r;
+    }
+    tag_records.push_back(TagRecord("..\\SYSOP\\SECRET.ZIP", 1));
+    std::string tag_bytes;
+    for (const auto& r : tag_records) tag_bytes += r;
+    const fs::path tag_file = caller_dir() / "QUIVStar.NEW";
+    write_file_bytes(tag_file, tag_bytes);
+
+    EXPECT_EQ(SendTagFile(tag_file), "QUIVStar.NEW");
+    Quit();
+
+    if (method == "FDB") {
+      EXPECT_EQ(read_file_bytes(bbs.host(bbs.node_dir_dos + "\\TAGLIST.RA")), taglist);
+    } else {
+      std::string list = read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1"));
+      ASSERT_EQ(list.size(), 7u * 101);  // the header and every name but the path
+      EXPECT_EQ(sample_bbs::ParseBbstagfl(list).caller_name, "John Caller");
+      for (std::size_t i = 0; i < 6; ++i) {
+        std::string expected(101, '\0');
+        const std::size_t counted = 1 + static_cast<std::uint8_t>(tag_records[i][0]);
+        expected.replace(0, counted, tag_records[i].substr(0, counted));
+        EXPECT_EQ(list.substr(101 * (i + 1), 101), expected) << i;
+      }
+    }
+    EXPECT_EQ(sample_bbs::ReadOffers(bbs), offers);
+    EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: " +
+                              std::to_string(tag_bytes.size()) + "bytes\r\n"),
+              std::string::npos)
+        << log_text();
+    EXPECT_FALSE(FindIgnoringCase(bbs.cwd, "QUIVStar.NEW").has_value());
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// Shared set-up of the DOS file tests: a temporary directory with drive C
+// mapped to its "c" folder, and helpers to lay out files there.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <ctime>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "machine/dos_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace quiv_test {
+
+class DosFixture : public ::testing::Test {
+ protected:
+  DosFixture() {
+    std::filesystem::create_directories(temp_ / "c");
+    machine::DriveTable drives;
+    drives.map('C', temp_ / "c");
+    dos_ = std::make_unique<machine::Dos>(drives);
+  }
+  // A file under the temporary directory ("c/RA/FILES.RA"), parents created.
+  std::filesystem::path put(std::string_view relative, std::string_view bytes = "x") {
+    const std::filesystem::path file = temp_ / relative;
+    write_file_bytes(file, bytes);
+    return file;
+  }
+  std::filesystem::path dir(std::string_view relative) {
+    const std::filesystem::path directory = temp_ / relative;
+    std::filesystem::create_directories(directory);
+    return directory;
+  }
+  machine::Dos& dos() { return *dos_; }
+  const std::filesystem::path& root() const { return temp_.path(); }
+
+  TempDir temp_{"quiv-files"};
+  std::unique_ptr<machine::Dos> dos_;
+};
+
+// Sets a file's last write time to a local date and time.
+inline void set_local_mtime(const std::filesystem::path& file, int year, int month, int day,
+                            int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// Changes the current directory for one scope.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::filesystem::path& to) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(to);
+  }
+  ~ScopedChdir() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+  }
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// Runs `body` in a forked child; its result (0..255) is the child's exit code,
+// 254 when it threw, -1 when the child did not exit normally.
+inline int run_in_child(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int code = 254;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace quiv_test

@@ -1,0 +1,286 @@
+#include "machine/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "tests/support/pty.h"
+
+namespace {
+
+using machine::Line;
+using machine::open_line;
+using quiv_test::Pty;
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+// Bytes waiting in the kernel for `fd`, once at least `count` have arrived.
+int WaitForQueued(int fd, int count) {
+  const auto deadline = Clock::now() + kDeadline;
+  int queued = 0;
+  while (Clock::now() < deadline) {
+    if (ioctl(fd, FIONREAD, &queued) == 0 && queued >= count) return queued;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return queued;
+}
+
+// The next byte from the line, polling its descriptor until one comes.
+int NextByte(Line& line) {
+  const auto deadline = Clock::now() + kDeadline;
+  while (Clock::now() < deadline) {
+    const int byte = line.read_byte();
+    if (byte >= 0) return byte;
+    pollfd p{line.input_fd(), POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+  return -1;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A pty whose slave starts cooked at 9600 baud, as a BBS might leave a line.
+struct CookedPty {
+  CookedPty() : observer(pty.open_slave()) {
+    termios settings{};
+    tcgetattr(observer, &settings);
+    settings.c_lflag |= ICANON | ECHO | ISIG;
+    settings.c_oflag |= OPOST | ONLCR;
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    tcsetattr(observer, TCSANOW, &settings);
+    tcgetattr(observer, &before);
+  }
+  ~CookedPty() { close(observer); }
+  termios now() const {
+    termios settings{};
+    tcgetattr(observer, &settings);
+    return settings;
+  }
+  Pty pty;
+  int observer;  // a second descriptor on the slave: sees the terminal's settings and queue
+  termios before{};
+};
+
+struct SocketPair {
+  SocketPair() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+    door = fds[0];
+    caller = fds[1];
+  }
+  ~SocketPair() {
+    close(door);
+    if (caller >= 0) close(caller);
+  }
+  void hang_up() {
+    close(caller);
+    caller = -1;
+  }
+  std::string setting() const { return "fd:" + std::to_string(door); }
+  int door;
+  int caller;
+};
+
+TEST(TerminalLineTest, RawWithItsSpeedKeptAndRestoredAfterwards) {
+  CookedPty line_pty;
+  {
+    auto line = open_line(line_pty.pty.slave_path());
+    const termios raw = line_pty.now();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(cfgetospeed(&raw), B9600);
+    EXPECT_EQ(cfgetispeed(&raw), B9600);
+    line->restore();
+    EXPECT_TRUE(SameSettings(line_pty.now(), line_pty.before));
+    line->restore();
+    EXPECT_TRUE(SameSettings(line_pty.now(), line_pty.before)) << "restore twice";
+  }
+  {
+    auto line = open_line(line_pty.pty.slave_path());
+    EXPECT_FALSE(SameSettings(line_pty.now(), line_pty.before));
+  }
+  EXPECT_TRUE(SameSettings(line_pty.now(), line_pty.before)) << "restored by its end";
+}
+
+TEST(TerminalLineTest, ReadsOneByteAndLeavesTheRestWithTheKernel) {
+  CookedPty line_pty;
+  auto line = open_line(line_pty.pty.slave_path());
+  EXPECT_EQ(line->read_byte(), -1);
+  line_pty.pty.write("xyz");
+  ASSERT_EQ(WaitForQueued(line_pty.observer, 3), 3);
+  EXPECT_EQ(line->read_byte(), 'x');
+  int queued = 0;
+  ioctl(line_pty.observer, FIONREAD, &queued);
+  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(line->read_byte(), 'y');
+  EXPECT_EQ(line->read_byte(), 'z');
+  EXPECT_EQ(line->read_byte(), -1);
+  EXPECT_TRUE(line->carrier());
+}
+
+TEST(TerminalLineTest, WritesEveryByteUnchangedEvenPastTheKernelBuffer) {
+  CookedPty line_pty;
+  auto line = open_line(line_pty.pty.slave_path());
+  std::string sent;
+  for (int i = 0; i < 200000; ++i) sent += static_cast<char>(i % 256);
+  std::string received;
+  std::thread reader([&] {
+    const auto deadline = Clock::now() + kDeadline;
+    while (received.size() < sent.size() && Clock::now() < deadline) {
+      received += line_pty.pty.read_available(100);
+    }
+  });
+  line->write_all(sent);
+  reader.join();
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent) << "bytes changed on the way (output processing?)";
+}
+
+TEST(TerminalLineTest, CarrierDropsWhenTheMasterCloses) {
+  CookedPty line_pty;
+  auto line = open_line(line_pty.pty.slave_path());
+  EXPECT_TRUE(line->carrier());
+  line_pty.pty.close_master();
+  EXPECT_FALSE(line->carrier());
+  EXPECT_EQ(line->read_byte(), -1);
+  line->write_all("into the void");
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(TerminalLineTest, ReadingTheHangUpDropsTheCarrierToo) {
+  CookedPty line_pty;
+  auto line = open_line(line_pty.pty.slave_path());
+  line_pty.pty.close_master();
+  EXPECT_EQ(line->read_byte(), -1);
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(DescriptorLineTest, SocketBothWaysOneByteAtATime) {
+  SocketPair sockets;
+  auto line = open_line(sockets.setting());
+  EXPECT_EQ(line->input_fd(), sockets.door);
+  ASSERT_EQ(send(sockets.caller, "ab", 2, 0), 2);
+  EXPECT_EQ(NextByte(*line), 'a');
+  int queued = 0;
+  ioctl(sockets.door, FIONREAD, &queued);
+  EXPECT_EQ(queued, 1);
+  EXPECT_EQ(NextByte(*line), 'b');
+
+  line->write_all("hello");
+  char buffer[16] = {};
+  ASSERT_EQ(recv(sockets.caller, buffer, sizeof buffer, 0), 5);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_TRUE(line->carrier());
+}
+
+TEST(DescriptorLineTest, PeerClosingDropsTheCarrierAndLaterWritesAreDropped) {
+  SocketPair sockets;
+  auto line = open_line(sockets.setting());
+  sockets.hang_up();
+  EXPECT_FALSE(line->carrier());
+  line->write_all("nobody listens");  // no SIGPIPE, no error
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(DescriptorLineTest, BytesSentBeforeTheHangUpAreStillRead) {
+  SocketPair sockets;
+  auto line = open_line(sockets.setting());
+  ASSERT_EQ(send(sockets.caller, "q", 1, 0), 1);
+  sockets.hang_up();
+  EXPECT_TRUE(line->carrier());
+  EXPECT_EQ(NextByte(*line), 'q');
+  EXPECT_EQ(line->read_byte(), -1);
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(DescriptorLineTest, AWriteToAPeerThatStopsReadingGivesUpInsteadOfHanging) {
+  SocketPair sockets;
+  auto line = open_line(sockets.setting());
+  std::string big(4 * 1024 * 1024, 'x');
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shutdown(sockets.caller, SHUT_RDWR);
+  });
+  line->write_all(big);
+  closer.join();
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(DescriptorLineTest, ATerminalDescriptorGoesRawToo) {
+  CookedPty line_pty;
+  const int fd = line_pty.pty.open_slave();
+  {
+    auto line = open_line("fd:" + std::to_string(fd));
+    EXPECT_EQ(line_pty.now().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(SameSettings(line_pty.now(), line_pty.before));
+  EXPECT_NE(fcntl(fd, F_GETFD), -1) << "an inherited descriptor stays open";
+  close(fd);
+}
+
+// Standard input and output swapped for the pty slave for the test's
+// duration; gtest's own output waits until they are back.
+TEST(StdioLineTest, TerminalOnStandardInputGoesRawAndComesBack) {
+  CookedPty line_pty;
+  const int saved_in = dup(STDIN_FILENO);
+  const int saved_out = dup(STDOUT_FILENO);
+  const int slave = line_pty.pty.open_slave();
+  dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
+  close(slave);
+
+  termios raw{};
+  int byte = -1;
+  {
+    auto line = open_line("stdio");
+    raw = line_pty.now();
+    line_pty.pty.write("k");
+    byte = NextByte(*line);
+    line->write_all("\xc9\n");
+  }
+  const termios after = line_pty.now();
+  dup2(saved_in, STDIN_FILENO);
+  dup2(saved_out, STDOUT_FILENO);
+  close(saved_in);
+  close(saved_out);
+
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(cfgetospeed(&raw), B9600);
+  EXPECT_EQ(byte, 'k');
+  EXPECT_EQ(line_pty.pty.read_available(5000), "\xc9\n") << "raw output: no CR added";
+  EXPECT_TRUE(SameSettings(after, line_pty.before));
+}
+
+TEST(OpenLineTest, UnusableSettingsAreRefusedWithTheSettingInTheMessage) {
+  const std::string settings[] = {"", "fd:", "fd:x", "fd:-1", "fd:3x", "fd:987654", "/no/such/tty",
+                                  "/dev/null", "stdin"};
+  for (const std::string& setting : settings) {
+    try {
+      open_line(setting);
+      ADD_FAILURE() << "accepted \"" << setting << "\"";
+    } catch (const std::invalid_argument& failure) {
+      EXPECT_NE(std::string(failure.what()).find("\"" + setting + "\""), std::string::npos)
+          << failure.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "packet/fbbs_list.h"
+
+namespace packet {
+namespace {
+
+TEST(FbbsList, FileLineColumns) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* description;
+  };
+  const std::string long_text(100, 'x');
+  const std::string long_line = "LONG.ZIP     " + long_text;
+  const Case cases[] = {
+      {"FOO.ZIP      Great tool", "FOO.ZIP", "Great tool"},
+      {"FOO.ZIP Great tool", "FOO.ZIP Grea", " tool"},  // name not filled to column 12
+      {"ABCDEFGH.ZIP Twelve", "ABCDEFGH.ZIP", "Twelve"},
+      {"FOO.ZIP      Ends in a tab\t", "FOO.ZIP", "Ends in a tab"},
+      {"FOO.ZIP      Ends in spaces   ", "FOO.ZIP", "Ends in spaces"},
+      {"FOO.ZIP      a\tb", "FOO.ZIP", "a b"},
+      {"FOO.ZIP\t     Tab in the name columns", "FOO.ZIP", "Tab in the name columns"},
+      {"SHORT", "SHORT", ""},
+      {"", "", ""},
+      {"------------------------------", "------------", "-----------------"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_FALSE(IsFbbsContinuationLine(c.line));
+    const FbbsFileLine parsed = ParseFbbsFileLine(c.line);
+    EXPECT_EQ(parsed.name, c.name);
+    EXPECT_EQ(parsed.description, c.description);
+  }
+  // Only the first 94 characters are looked at: 81 of the description.
+  EXPECT_EQ(ParseFbbsFileLine(long_line).description, std::string(81, 'x'));
+}
+
+TEST(FbbsList, ContinuationLines) {
+  struct Case {
+    const char* line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"   +  version 2", "  version 2"},
+      {"              | more   ", "              | more"},
+      {" Art+Sound pack", "Sound pack"},
+      {"+Plus first", "Plus first"},
+      {"+ a + b", " a + b"},
+      {" trailing tab\t", " trailing tab "},  // the TAB survives the trim as a space
+      {" a\tb", " a b"},
+      {" +   ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_TRUE(IsFbbsContinuationLine(c.line));
+    EXPECT_EQ(FbbsContinuationText(c.line), c.text);
+  }
+  EXPECT_FALSE(IsFbbsContinuationLine("\tTAB first"));
+}
+
+TEST(FbbsList, PlainFileNames) {
+  for (const char* name : {"FOO.ZIP", "A", "ABCDEFGH.ZIP", "FOO.ZIP Grea"}) {
+    EXPECT_TRUE(IsPlainFileName(name)) << name;
+  }
+  for (const char* name : {"", "..\\X.ZIP", "SUB/X.ZIP", "C:X.ZIP", "*.*", "FOO?.ZIP"}) {
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
+  }
+}
+
+// A list read against a directory table: which lines become entries, with
+// which lines, in which order.
+TEST(FbbsList, EntriesAndHeldBackLines) {
+  const std::vector<std::string> lines = {
+      " A header line that begins with a space",
+      "+and one with a plus",
+      "OLD.ZIP      Outside the window",
+      " old line 1",
+      "+old line 2",
+      "NEW.ZIP      Inside",
+      "   +  version 2",
+      "MID.ZIP      Right after an entry's continuation",
+      "GONE.ZIP     Not in the directory",
+      " gone line",
+      "A.ZIP        First of two",
+      "B.ZIP        The last line, right after an entry",
+  };
+  const std::map<std::string, FoundFile> directory = {
+      {"OLD.ZIP", {"OLD.ZIP", 1, 1}},
+      {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling is the one kept
+      {"MID.ZIP", {"MID.ZIP", 3, 2}},
+      {"A.ZIP", {"A.ZIP", 4, 2}},
+      {"B.ZIP", {"B.ZIP", 5, 2}},
+  };
+  std::size_t next = 0;
+  int reads_after_end = 0;
+  FbbsListSource source;
+  source.next_line = [&]() -> std::optional<std::string> {
+    if (next < lines.size()) return lines[next++];
+    ++reads_after_end;
+    return std::nullopt;
+  };
+  source.find = [&](std::string_view name) -> std::optional<FoundFile> {
+    auto it = directory.find(std::string(name));
+    if (it == directory.end()) return std::nullopt;
+    return it->second;
+  };
+  source.in_window = [](std::uint16_t date) { return date != 1; };
+
+  std::vector<FbbsEntry> entries;
+  ReadFbbsList(source, [&](FbbsEntry&& entry) { entries.push_back(std::move(entry)); });
+
+  struct Expected {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Expected> expected = {
+      {"new.zip", {"Inside", "  version 2"}},
+      {"MID.ZIP", {"Right after an entry's continuation"}},
+      {"A.ZIP", {"First of two"}},
+      {"B.ZIP", {"The last line, right after an entry"}},
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(entries[i].file.name, expected[i].name);
+    EXPECT_EQ(entries[i].lines, expected[i].lines);
+  }
+  EXPECT_EQ(reads_after_end, 1);
+}
+
+}  // namespace
+}  // namespace packet

@@ -1,0 +1,185 @@
+// Both scans on a sample BBS written for the test, the packet files compared
+// byte for byte with what the fixture says they must hold.
+#include <gtest/gtest.h>
+
+#include "packet/scans.h"
+#include "tests/packet/packet_fixture.h"
+#include "tools/sample_bbs/file_database.h"
+
+namespace packet_test {
+namespace {
+
+using sample_bbs::AreaSpec;
+using sample_bbs::CivilDate;
+using sample_bbs::FileSpec;
+
+constexpr int kAreaCount = 302;
+
+// Areas 1..6 hold the cases; 7..299 fill the table up to positions above
+// 300. Names pick the sample database's own cases (file_database.h).
+std::vector<AreaSpec> FixtureAreas() {
+  std::vector<AreaSpec> areas;
+  auto add = [&areas](std::string name, std::vector<FileSpec> files) -> AreaSpec& {
+    const std::string dir = "A" + std::to_string(areas.size() + 1);
+    AreaSpec area;
+    area.name = std::move(name);
+    area.dos_path = "C:\\FILES\\" + dir;
+    area.disk_dir = "FILES/" + dir;
+    area.files = std::move(files);
+    areas.push_back(std::move(area));
+    return areas.back();
+  };
+  AreaSpec& first = add("General Utilities",
+      {{"NEW.ZIP", "NEW.ZIP", 0, 1000, "New\tfile\t", {"   +  version 2", "              | more\t"}},
+       {"YESTERDY.ZIP", "YESTERDY.ZIP", 1, 2000, "A day old", {" Art+Sound pack"}},
+       {"TWODAYS.ZIP", "TWODAYS.ZIP", 2, 2500, "Two days old", {}},
+       {"OLD.ZIP", "OLD.ZIP", 30, 3000, "Thirty days old", {" old line 1", "+old line 2"}},
+       {"TWELVECH.ZIP", "TWELVECH.ZIP", 0, 4000, "Twelve characters", {" " + std::string(84, 'c')}},
+       {"LONGLINE.ZIP", "LONGLINE.ZIP", 0, 100, std::string(90, 'f'), {}},
+       {"MISSING.ZIP", "", 0, 0, "Not on the disk", {" its continuation"}},
+       {"lower.zip", "LOWER.ZIP", 2, 5000, "Listed in lower case", {}},
+       {"ANCIENT.ZIP", "ANCIENT.ZIP", 400, 6000, "Outside every window but 999", {}},
+       {"LAST.ZIP", "LAST.ZIP", 0, 7000, "The last line, right after an entry", {}}});
+  first.header_lines = {"   ---- General Utilities ----", "+ a header line with a plus"};
+  add("New Uploads", {{"", "NEWUP.ZIP", 0, 500, "", {}}}).files_bbs_name = "";
+  add("Not Selected", {{"A.ZIP", "A.ZIP", 0, 10, "Never in the packet", {}}});
+  add("Internet", {{"NET.ZIP", "NET.ZIP", 0, 20, "Its database has no TXT file", {}}});
+  add("Text Files", {{"FAQ.TXT", "FAQ.TXT", 0, 30, "In no FILES.RDX entry", {}}});
+  add("Nothing New", {{"OLDER.ZIP", "OLDER.ZIP", 400, 40, "Old", {}}});
+  while (areas.size() < 299) add("Filler " + std::to_string(areas.size() + 1), {});
+  add("Position 300", {{"P300.ZIP", "P300.ZIP", 0, 300, "At area position 300", {}}});
+  add("Position 301", {{"P301.ZIP", "P301.ZIP", 0, 301, "Not selected", {}}});
+  add("Position 302", {{"P302.ZIP", "P302.ZIP", 0, 302, "At area position 302", {}}});
+  return areas;
+}
+
+std::set<int> Unselected() {
+  std::set<int> unselected = {3, 301};
+  for (int k = 7; k <= 299; ++k) {
+    if (k != 100) unselected.insert(k);  // one empty list among the selected
+  }
+  return unselected;
+}
+
+class ScanTest : public PacketFixture {
+ protected:
+  quiv_test::PacketFiles Scan(const std::string& method, const CivilDate& today, int days_back) {
+    sample_bbs::SampleOptions options;
+    options.method = method;
+    options.today = today;
+    options.areas = FixtureAreas();
+    WriteBbs(options, Unselected());
+    before_ = quiv_test::snapshot_directory(root_.path());
+    packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", state_->caller.caller_name,
+                                    state_->caller.bbs_name, days_back};
+    arguments.today = [today] { return machine::DosDate{today.year, today.month, today.day, 0}; };
+    if (method == "FBBS") {
+      packet::ScanFbbs(*state_, arguments);
+    } else {
+      packet::ScanFdb(*state_, arguments);
+    }
+    return quiv_test::ReadPacketFiles(quiv_host());
+  }
+
+  quiv_test::PacketFiles Expected(const std::string& method, const CivilDate& today,
+                                  int days_back) const {
+    return quiv_test::ExpectedSamplePacketFiles(bbs_, {method, days_back, today, Unselected()});
+  }
+
+  quiv_test::DirSnapshot before_;
+};
+
+TEST_F(ScanTest, PacketFilesByteForByte) {
+  struct Case {
+    const char* label;
+    CivilDate today;
+    int days_back;
+  };
+  const Case cases[] = {
+      {"1 March 1997, 3 days: 28 February is outside", {1997, 3, 1}, 3},
+      {"1 March 1997, 5 days: 28 February is inside", {1997, 3, 1}, 5},
+      {"1 January 1997, 0 days: December 1996 is inside", {1997, 1, 1}, 0},
+      {"999: every file", {2026, 3, 2}, 999},
+      {"0: today's files", {2026, 3, 2}, 0},
+  };
+  for (const std::string method : {"FBBS", "FDB"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(method + ", " + c.label);
+      const quiv_test::PacketFiles actual = Scan(method, c.today, c.days_back);
+      EXPECT_EQ(quiv_test::DescribePacketDifferences(Expected(method, c.today, c.days_back), actual),
+                "");
+      EXPECT_EQ(actual.areas_dat.size(), (kAreaCount + 2) * 255u);
+      // The scan only reads the BBS: the three files are all it writes.
+      const std::set<std::string> written = {"bbs/c/QUIV/AREAS.DAT", "bbs/c/QUIV/FILES.DAT",
+                                             "bbs/c/QUIV/DESC.DAT"};
+      EXPECT_EQ(quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()),
+                                            written),
+                "");
+    }
+  }
+}
+
+// A few values written out, in case the expectation and the scan share a
+// mistake.
+TEST_F(ScanTest, AnchorValues) {
+  const quiv_test::PacketFiles fbbs = Scan("FBBS", {1997, 3, 1}, 5);
+  // 28 February is inside, 27 February not: NEW, YESTERDY, TWELVECH,
+  // LONGLINE, LAST, then NET, FAQ, P300, P302.
+  ASSERT_EQ(fbbs.files_dat.size(), 9u * 29);
+  auto files_record = [&fbbs](int n) { return fbbs.files_dat.substr((n - 1) * 29, 29); };
+  auto desc_record = [&fbbs](int n) { return fbbs.desc_dat.substr((n - 1) * 80, 80); };
+  EXPECT_EQ(files_record(3).substr(0, 13), std::string("TWELVECH.ZIP\0", 13));
+  EXPECT_EQ(files_record(8).substr(27, 2), std::string("\x2C\x01", 2));  // area 300
+  EXPECT_EQ(files_record(9).substr(27, 2), std::string("\x2E\x01", 2));  // area 302
+  // NEW.ZIP: "New file" zero-filled, then space-filled continuations.
+  EXPECT_EQ(desc_record(1), std::string("\x08New file") + std::string(71, '\0'));
+  EXPECT_EQ(desc_record(2), std::string("\x0B  version 2") + std::string(68, ' '));
+  EXPECT_EQ(desc_record(3), "\x15              | more " + std::string(58, ' '));
+  EXPECT_EQ(desc_record(5).substr(0, 12), "\x0ASound pack ");
+  // TWELVECH.ZIP's 85-character continuation and LONGLINE.ZIP's first line.
+  EXPECT_EQ(desc_record(7), "\x4F " + std::string(78, 'c'));
+  EXPECT_EQ(desc_record(8), "\x4F" + std::string(79, 'f'));
+  // Area 1 starts at record 1 with 5 entries; area 2 has no list; area 6 is
+  // opened with nothing in it: first record one beyond the 7 written before.
+  auto area_record = [&fbbs](int n) { return fbbs.areas_dat.substr((n + 1) * 255, 255); };
+  EXPECT_EQ(area_record(1).substr(246, 9), std::string("\x01\0\0\0\x05\0\0\0\x01", 9));
+  EXPECT_EQ(area_record(2).substr(246, 9), std::string("\0\0\0\0\0\0\0\0\x01", 9));
+  EXPECT_EQ(area_record(3).substr(246, 9), std::string(9, '\0'));
+  EXPECT_EQ(area_record(6).substr(246, 9), std::string("\x08\0\0\0\0\0\0\0\x01", 9));
+
+  const quiv_test::PacketFiles fdb = Scan("FDB", {1997, 3, 1}, 999);
+  // The flagged 1, 2, 8, 12 and byte-72 records are left out, FLAG4.ZIP is
+  // taken with no description lines.
+  EXPECT_EQ(fdb.files_dat.find("FLAG1.ZIP"), std::string::npos);
+  EXPECT_EQ(fdb.files_dat.find("BYTE72.ZIP"), std::string::npos);
+  const std::size_t flag4 = fdb.files_dat.find("FLAG4.ZIP");
+  ASSERT_NE(flag4, std::string::npos);
+  EXPECT_EQ(fdb.files_dat.substr(flag4 + 23, 4), std::string(4, '\0'));
+  EXPECT_NE(fdb.desc_dat.find("\x14The last description"), std::string::npos);
+  EXPECT_NE(fdb.desc_dat.find("\x1Bruns to the end of the file"), std::string::npos);
+}
+
+TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
+  Scan("FBBS", {2026, 3, 2}, 999);
+  EXPECT_EQ(screen_text(12, 5, 70),
+            std::string(27, ' ') + "[ Position 302 ]" + std::string(27, ' '));
+}
+
+TEST_F(ScanTest, NoAreaSelected) {
+  sample_bbs::SampleOptions options;
+  options.areas = FixtureAreas();
+  std::set<int> all;
+  for (int k = 1; k <= kAreaCount; ++k) all.insert(k);
+  WriteBbs(options, all);
+  packet::ScanFbbs(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
+  const quiv_test::PacketFiles files = quiv_test::ReadPacketFiles(quiv_host());
+  EXPECT_EQ(files.areas_dat.size(), (kAreaCount + 2) * 255u);
+  for (int k = 1; k <= kAreaCount; ++k) {
+    EXPECT_EQ(files.areas_dat.substr((k + 1) * 255 + 246, 9), std::string(9, '\0')) << k;
+  }
+  EXPECT_EQ(files.files_dat, "");
+  EXPECT_EQ(files.desc_dat, "");
+}
+
+}  // namespace
+}  // namespace packet_test

@@ -1,0 +1,250 @@
+#include "transfer/tag_list.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "machine/dos_error.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transfer/tag_test_data.h"
+#include "tests/transfer/transfer_fixture.h"
+
+namespace {
+
+using quiv_test::read_file_bytes;
+using quiv_test::write_file_bytes;
+using transfer_test::MakeTagRecord;
+using transfer_test::TagFileBytes;
+namespace fs = std::filesystem;
+
+constexpr const char* kTagFile = "QUIVStar.NEW";
+
+// Sets a file's modification time to a local date and time.
+void SetLocalMtime(const fs::path& file, int year, int month, int day, int hour, int minute,
+                   int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// One TAGLIST.RA record as RemoteAccess reads it.
+std::string TaglistRecord(const transfer::TagRecord& tag, std::uint8_t attribute,
+                          std::uint32_t size, std::uint16_t time, std::uint16_t date) {
+  std::string r(50, '\0');
+  for (int i = 0; i < 13; ++i) r[i] = static_cast<char>(tag[i]);
+  r[29] = static_cast<char>(attribute);
+  r[30] = static_cast<char>(tag[13]);
+  r[31] = static_cast<char>(tag[14]);
+  r[33] = ' ';
+  for (int i = 0; i < 4; ++i) r[34 + i] = static_cast<char>(size >> (8 * i));
+  r[38] = static_cast<char>(time & 0xFF), r[39] = static_cast<char>(time >> 8);
+  r[40] = static_cast<char>(date & 0xFF), r[41] = static_cast<char>(date >> 8);
+  return r;
+}
+
+class WriteTagListTest : public ::testing::Test, public transfer_test::DoorWorld {
+ protected:
+  void WriteTagFile(const std::vector<transfer::TagRecord>& records) {
+    write_file_bytes(host("work") / kTagFile, TagFileBytes(records));
+    cut_pause();
+  }
+  // An area file of `size` bytes dated 5 March 1997, 10:20:30.
+  void PutAreaFile(const std::string& relative, std::size_t size) {
+    write_file_bytes(host(relative), std::string(size, 'x'));
+    SetLocalMtime(host(relative), 1997, 3, 5, 10, 20, 30);
+  }
+  static constexpr std::uint16_t kDate = 0x2265;  // 03-05-1997
+  static constexpr std::uint16_t kTime = (10 << 11) | (20 << 5) | 15;
+  std::string taglist() const { return read_file_bytes(host("c/NODE1/TAGLIST.RA")); }
+};
+
+TEST_F(WriteTagListTest, FbbsOneRecordGivesHeaderAndOneName) {
+  state->config.method = "FBBS";
+  state->caller.caller_name = "SYSOP";
+  WriteTagFile({MakeTagRecord("GAME.ZIP", 3)});
+  transfer::WriteTagList(*state, kTagFile);
+
+  const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
+  ASSERT_EQ(list.size(), 202u);
+  EXPECT_EQ(list.substr(0, 10), std::string("\x08" "FDTAG201\x01", 10));
+  EXPECT_EQ(list.substr(10, 6), "\x05SYSOP");
+  EXPECT_EQ(list.substr(16, 35), std::string(35, '\0'));
+  EXPECT_EQ(list.substr(101, 9), "\x08GAME.ZIP");
+  EXPECT_EQ(list.substr(110), std::string(92, '\0'));
+  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
+  EXPECT_NE(log_text().find("  QUIV-Door: SYSOP U/Led a TAG-File QUIVStar.NEW: 15bytes\r\n"),
+            std::string::npos)
+      << log_text();
+  EXPECT_FALSE(fs::exists(host("c/NODE1/TAGLIST.RA")));
+}
+
+TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
+  state->config.method = "FBBS";
+  write_file_bytes(host("c/TAGS/BBSTAGFL.1"), std::string(1000, 'O'));
+  WriteTagFile({MakeTagRecord("*.*", 1), MakeTagRecord("..\\USERS.BBS", 1),
+                MakeTagRecord("", 0), MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
+                MakeTagRecord("..", 1), MakeTagRecord("ABCDEFGHIJKL", 1, 14),
+                MakeTagRecord("NEW.TXT", 65535)});
+  transfer::WriteTagList(*state, kTagFile);
+
+  const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
+  ASSERT_EQ(list.size(), 4u * 101);
+  EXPECT_EQ(list.substr(10, 11), "\x0A" "Ann Tagger");
+  EXPECT_EQ(list.substr(101, 101), std::string(101, '\0'));  // length byte 0
+  EXPECT_EQ(list.substr(202, 16), "\x0E" "ABCDEFGHIJKLMN" + std::string(1, '\0'));
+  EXPECT_EQ(list.substr(303, 8), "\x07NEW.TXT");  // no area is looked at
+  EXPECT_NE(log_text().find("QUIVStar.NEW: 105bytes"), std::string::npos);
+}
+
+TEST_F(WriteTagListTest, FbbsWithoutTagDirEndsThroughTheErrorExitAndKeepsTheTagFile) {
+  state->config.method = "FBBS";
+  state->config.tag_dir = "C:\\NOWHERE\\";
+  WriteTagFile({MakeTagRecord("GAME.ZIP", 1)});
+  try {
+    transfer::WriteTagList(*state, kTagFile);
+    ADD_FAILURE() << "no error exit";
+  } catch (const machine::DosFailure& failure) {
+    EXPECT_EQ(failure.number(), 76);
+  }
+  EXPECT_TRUE(fs::exists(host("work") / kTagFile));
+  EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(WriteTagListTest, FdbListsWhatTheCallerMayDownloadAndWhatExists) {
+  PutAreaFile("c/FILES/LOW/LOW.ZIP", 300);
+  PutAreaFile("c/FILES/EQUAL/EQUAL.ZIP", 70000);
+  PutAreaFile("c/FILES/HIGH/HIGH.ZIP", 5);
+  const auto low = MakeTagRecord("LOW.ZIP", 1);
+  const auto equal = MakeTagRecord("equal.zip", 2);  // found as DOS finds it
+  WriteTagFile({low,
+                MakeTagRecord("HIGH.ZIP", 3),      // level 100 above 50
+                MakeTagRecord("GONE.ZIP", 1),      // deleted since the packet
+                MakeTagRecord("*.*", 1),           // wildcard
+                MakeTagRecord("..\\LOW\\LOW.ZIP", 2),
+                MakeTagRecord("LOW.ZIP", 0),       // no area 0
+                MakeTagRecord("LOW.ZIP", 65535),   // nor 65535
+                MakeTagRecord("", 1),              // the directory itself
+                MakeTagRecord("LOW.ZIP", 1, 14),   // name runs into the area bytes
+                equal, low});                      // listed twice when tagged twice
+  transfer::WriteTagList(*state, kTagFile);
+
+  EXPECT_EQ(taglist(), TaglistRecord(low, 0x20, 300, kTime, kDate) +
+                           TaglistRecord(equal, 0x20, 70000, kTime, kDate) +
+                           TaglistRecord(low, 0x20, 300, kTime, kDate));
+  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
+  EXPECT_NE(log_text().find("Ann Tagger U/Led a TAG-File QUIVStar.NEW: 165bytes\r\n"),
+            std::string::npos)
+      << log_text();
+}
+
+TEST_F(WriteTagListTest, FdbAppendsFromTheLastWholeRecord) {
+  PutAreaFile("c/FILES/LOW/LOW.ZIP", 300);
+  const auto low = MakeTagRecord("LOW.ZIP", 1);
+  struct Case {
+    const char* label;
+    std::size_t before;  // bytes in TAGLIST.RA before, -1: none
+    std::size_t kept;
+  };
+  const Case cases[] = {{"missing", std::string::npos, 0},
+                        {"three records", 150, 150},
+                        {"a partial record is overwritten", 170, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(host("c/NODE1/TAGLIST.RA"));
+    std::string old;
+    for (std::size_t i = 0; c.before != std::string::npos && i < c.before; ++i) {
+      old.push_back(static_cast<char>('a' + i % 26));
+    }
+    if (c.before != std::string::npos) write_file_bytes(host("c/NODE1/TAGLIST.RA"), old);
+    WriteTagFile({low});
+    transfer::WriteTagList(*state, kTagFile);
+    EXPECT_EQ(taglist(), old.substr(0, c.kept) + TaglistRecord(low, 0x20, 300, kTime, kDate));
+  }
+}
+
+TEST_F(WriteTagListTest, FdbListsAHiddenFileWithItsAttribute) {
+  PutAreaFile("c/FILES/LOW/HIDDEN.ZIP", 10);
+  // Where a file server keeps the DOS attributes: hidden.
+  if (setxattr(host("c/FILES/LOW/HIDDEN.ZIP").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  const auto hidden = MakeTagRecord("HIDDEN.ZIP", 1);
+  WriteTagFile({hidden});
+  transfer::WriteTagList(*state, kTagFile);
+  EXPECT_EQ(taglist(), TaglistRecord(hidden, 0x22, 10, kTime, kDate));  // hidden + archive
+}
+
+TEST_F(WriteTagListTest, FdbWithNothingAcceptedStillReportsSuccess) {
+  WriteTagFile({MakeTagRecord("GONE.ZIP", 1)});
+  transfer::WriteTagList(*state, kTagFile);
+  EXPECT_EQ(taglist(), "");
+  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
+  EXPECT_NE(log_text().find("QUIVStar.NEW: 15bytes"), std::string::npos);
+}
+
+TEST_F(WriteTagListTest, LogLineCountsTheRecords) {
+  WriteTagFile(std::vector<transfer::TagRecord>(10, MakeTagRecord("GONE.ZIP", 1)));
+  transfer::WriteTagList(*state, kTagFile);
+  const std::string log = log_text();
+  EXPECT_EQ(log.substr(0, 2), "> ");
+  EXPECT_EQ(log.substr(10), "  QUIV-Door: Ann Tagger U/Led a TAG-File QUIVStar.NEW: 150bytes\r\n");
+}
+
+TEST_F(WriteTagListTest, NoLogLineWithoutALogFile) {
+  state->log_file_name.clear();
+  WriteTagFile({MakeTagRecord("GONE.ZIP", 1)});
+  transfer::WriteTagList(*state, kTagFile);
+  EXPECT_FALSE(fs::exists(host("c/RA/RA1.LOG")));
+}
+
+TEST_F(WriteTagListTest, ShowsTheSuccessOnTheLocalScreenAndSendsItToTheCaller) {
+  line->output.clear();
+  WriteTagFile({MakeTagRecord("GONE.ZIP", 1)});
+  transfer::WriteTagList(*state, kTagFile);
+  machine->flush();
+
+  EXPECT_EQ(screen_text(7, 1, 38), "QUIVStar.NEW Was received successfuly!");
+  EXPECT_EQ(machine->screen().attribute(7, 1), 0x0E);   // yellow on black
+  EXPECT_EQ(machine->screen().attribute(7, 13), 0x0F);  // white on black
+  EXPECT_EQ(machine->screen().character(24, 1), 'A');   // the main status bar
+  EXPECT_EQ(line->output,
+            "\x1b[7;1H\x1b[1;33;40mQUIVStar.NEW\x1b[7;13H\x1b[1;37;40m Was received successfuly!");
+}
+
+TEST(LookupStatus, MapsTheFindFirstResult) {
+  using machine::DosErrorCode;
+  EXPECT_EQ(transfer::LookupStatus(DosErrorCode::kNone), 0);
+  EXPECT_EQ(transfer::LookupStatus(DosErrorCode::kFileNotFound), 1);
+  EXPECT_EQ(transfer::LookupStatus(DosErrorCode::kPathNotFound), 2);
+  EXPECT_EQ(transfer::LookupStatus(DosErrorCode::kNoMoreFiles), 3);
+  EXPECT_EQ(transfer::LookupStatus(DosErrorCode::kAccessDenied), 3);
+}
+
+class LookupFileTest : public ::testing::Test, public transfer_test::DoorWorld {};
+
+TEST_F(LookupFileTest, FindsFilesOnlyAndFillsTheBlock) {
+  write_file_bytes(host("c/FILES/LOW/A.ZIP"), std::string(1234, 'a'));
+  EXPECT_EQ(transfer::LookupFile(*state, "C:\\FILES\\LOW\\A.ZIP"), 0);
+  EXPECT_EQ(state->find_data.size(), 1234u);
+  EXPECT_EQ(state->find_data.name(), "A.ZIP");
+  EXPECT_EQ(transfer::LookupFile(*state, "C:\\FILES\\NOWHERE\\A.ZIP"), 2);
+  EXPECT_NE(transfer::LookupFile(*state, "C:\\FILES\\LOW\\B.ZIP"), 0);
+  EXPECT_NE(transfer::LookupFile(*state, "C:\\FILES\\LOW"), 0);  // a directory
+  EXPECT_NE(transfer::LookupFile(*state, "C:\\FILES\\LOW\\"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "transfer/tag_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/transfer/tag_test_data.h"
+
+namespace {
+
+using transfer::TagVerdict;
+using transfer_test::MakeTagRecord;
+
+std::vector<door::Area> ThreeAreas() {
+  auto area = [](std::string path, int download_level) {
+    door::Area a;
+    a.path = path + std::string(40 - path.size(), ' ');
+    a.download_level = download_level;
+    return a;
+  };
+  return {area("C:\\FILES\\LOW\\", 10), area("C:\\FILES\\EQUAL\\", 50),
+          area("C:\\FILES\\HIGH\\", 100)};
+}
+
+TEST(ClassifyTagRecord, JudgesAreaLevelAndName) {
+  struct Case {
+    const char* label;
+    transfer::TagRecord record;
+    TagVerdict verdict;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"level below", MakeTagRecord("GAME.ZIP", 1), TagVerdict::kLookUp,
+       "C:\\FILES\\LOW\\GAME.ZIP"},
+      {"level equal", MakeTagRecord("GAME.ZIP", 2), TagVerdict::kLookUp,
+       "C:\\FILES\\EQUAL\\GAME.ZIP"},
+      {"level above", MakeTagRecord("GAME.ZIP", 3), TagVerdict::kNoAccess, ""},
+      {"area 0", MakeTagRecord("GAME.ZIP", 0), TagVerdict::kNoSuchArea, ""},
+      {"area past the count", MakeTagRecord("GAME.ZIP", 4), TagVerdict::kNoSuchArea, ""},
+      {"area 65535", MakeTagRecord("GAME.ZIP", 65535), TagVerdict::kNoSuchArea, ""},
+      {"twelve characters", MakeTagRecord("ABCDEFGH.ZIP", 1), TagVerdict::kLookUp,
+       "C:\\FILES\\LOW\\ABCDEFGH.ZIP"},
+      {"wildcard", MakeTagRecord("*.*", 1), TagVerdict::kBadName, ""},
+      {"question mark", MakeTagRecord("GAME?.ZIP", 1), TagVerdict::kBadName, ""},
+      {"parent directory", MakeTagRecord("..\\USERS.BBS", 1), TagVerdict::kBadName, ""},
+      {"slash", MakeTagRecord("../CONFIG.RA", 1), TagVerdict::kBadName, ""},
+      {"drive", MakeTagRecord("C:AUTOEXEC", 1), TagVerdict::kBadName, ""},
+      {"dot dot alone", MakeTagRecord("..", 1), TagVerdict::kBadName, ""},
+      {"NUL inside", MakeTagRecord(std::string("GAME.ZIP\0X", 10), 1), TagVerdict::kBadName, ""},
+      {"length byte 0", MakeTagRecord("", 1), TagVerdict::kBadName, ""},
+      {"length byte 14 takes the area bytes", MakeTagRecord("ABCDEFGHIJKL", 1, 14),
+       TagVerdict::kBadName, ""},
+      {"length byte 255", MakeTagRecord("ABCDEFGHIJKL", 1, 255), TagVerdict::kBadName, ""},
+  };
+  const auto areas = ThreeAreas();
+  for (const Case& c : cases) {
+    const transfer::TagDecision decision = transfer::ClassifyTagRecord(c.record, areas, 50);
+    EXPECT_EQ(decision.verdict, c.verdict) << c.label;
+    EXPECT_EQ(decision.path, c.path) << c.label;
+  }
+}
+
+TEST(ClassifyTagRecord, AnEmptyAreaTableListsNothing) {
+  EXPECT_EQ(transfer::ClassifyTagRecord(MakeTagRecord("A", 1), {}, 65535).verdict,
+            TagVerdict::kNoSuchArea);
+}
+
+TEST(TagName, TakesTheCountedBytesUpToFourteen) {
+  transfer::TagRecord record = MakeTagRecord("ABCDEFGHIJKL", 0x4E4D);  // area bytes "MN"
+  record[0] = 5;
+  EXPECT_EQ(transfer::TagName(record), "ABCDE");
+  record[0] = 13;
+  EXPECT_EQ(transfer::TagName(record), "ABCDEFGHIJKLM");
+  record[0] = 200;
+  EXPECT_EQ(transfer::TagName(record), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(transfer::TagAreaPosition(record), 0x4E4D);
+}
+
+TEST(TagNameIsSafe, RefusesWhatMakesAPathOrSeveralFiles) {
+  for (const char* name : {"GAME.ZIP", "A", "", "READ-ME.TXT", "\x80\x9A.TXT", ".PROFILE", "A..B"}) {
+    EXPECT_TRUE(transfer::TagNameIsSafe(name)) << name;
+  }
+  for (const std::string& name :
+       {std::string("A:B"), std::string("A\\B"), std::string("A/B"), std::string("*"),
+        std::string("?"), std::string("."), std::string(".."), std::string("..."),
+        std::string("A\tB"), std::string("A\x7F"), std::string("A\0B", 3), std::string("\x1B[2J")}) {
+    EXPECT_FALSE(transfer::TagNameIsSafe(name)) << name;
+  }
+}
+
+TEST(SecurityLevelValue, ReadsTheDecimalText) {
+  EXPECT_EQ(transfer::SecurityLevelValue("65535"), 65535u);
+  EXPECT_EQ(transfer::SecurityLevelValue("50"), 50u);
+  EXPECT_EQ(transfer::SecurityLevelValue(""), 0u);
+  EXPECT_EQ(transfer::SecurityLevelValue("99999999999"), 4294967295u);
+}
+
+}  // namespace

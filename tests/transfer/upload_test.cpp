@@ -1,0 +1,125 @@
+#include "transfer/upload.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/transfer/transfer_fixture.h"
+
+namespace {
+
+using quiv_test::read_file_bytes;
+using quiv_test::write_file_bytes;
+using Outcome = transfer::UploadResult::Outcome;
+namespace fs = std::filesystem;
+
+// The receiver is a shell command that leaves the given bytes under the
+// given name (none: nothing arrives) and notes that it ran and with which port.
+class UploadWorld : public transfer_test::DoorWorld {
+ public:
+  void receiver_leaves(const std::string& name, std::size_t bytes) {
+    state->config.ul_com = "printf '[%s]' '$1' > ran.txt";
+    if (!name.empty()) {
+      state->config.ul_com += "; head -c " + std::to_string(bytes) + " /dev/zero > " + name;
+    }
+  }
+  bool ran() const { return fs::exists(host("work/ran.txt")); }
+  // Cuts the rejection's pause short once the receiver has run.
+  void cut_pause_after_receive() {
+    console->key_when([this] { return ran(); }, "X");
+  }
+  transfer::UploadResult upload() { return transfer::UploadTagFile(*state); }
+};
+
+TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
+  struct Case {
+    const char* label;
+    std::string name;  // "" : nothing arrives
+    std::size_t bytes;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"three records", "QUIVStar.NEW", 45, true},
+      {"one record, name in another case", "quivstar.new", 15, true},
+      {"44 bytes", "QUIVStar.NEW", 44, false},
+      {"empty", "QUIVStar.NEW", 0, false},
+      {"nothing", "", 0, false},
+      {"another name", "OTHER.NEW", 45, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UploadWorld w;
+    w.receiver_leaves(c.name, c.bytes);
+    w.line->push_input("\r");
+    if (!c.accepted) w.cut_pause_after_receive();
+    const transfer::UploadResult result = w.upload();
+    EXPECT_TRUE(w.ran());
+    EXPECT_EQ(read_file_bytes(w.host("work/ran.txt")), "[ 1]");
+    if (c.accepted) {
+      EXPECT_EQ(result.outcome, Outcome::kAccepted);
+      EXPECT_EQ(result.tag_file_name, "QUIVStar.NEW");
+      EXPECT_EQ(fs::file_size(w.host("work") / c.name), c.bytes);
+    } else {
+      EXPECT_EQ(result.outcome, Outcome::kMainMenu);
+      EXPECT_FALSE(fs::exists(w.host("work/QUIVStar.NEW")));
+      EXPECT_EQ(w.screen_text(7, 1, 62), "QUIVStar.NEW Was NOT received successfuly! Please try again...");
+      EXPECT_EQ(w.machine->screen().attribute(7, 1), 0x0E);
+      EXPECT_EQ(w.machine->screen().attribute(7, 13), 0x0F);
+    }
+  }
+}
+
+TEST(UploadTagFile, KeysAtThePrompt) {
+  struct Case {
+    const char* label;
+    const char* caller_keys;  // nullptr: the carrier is gone
+    Outcome outcome;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"Enter", "\r", Outcome::kAccepted, true},
+      {"space", " ", Outcome::kAccepted, true},
+      {"ESC", "\x1b", Outcome::kMainMenu, false},
+      {"carrier lost", nullptr, Outcome::kCarrierLost, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UploadWorld w;
+    w.receiver_leaves("QUIVStar.NEW", 15);
+    if (c.caller_keys == nullptr) {
+      w.line->drop_carrier();
+    } else {
+      w.line->push_input(c.caller_keys);
+    }
+    EXPECT_EQ(w.upload().outcome, c.outcome);
+    EXPECT_EQ(w.ran(), c.runs);
+  }
+}
+
+TEST(UploadTagFile, ShowsTheNameToUploadUnder) {
+  UploadWorld w;
+  w.state->caller.bbs_name = "Nu";
+  w.receiver_leaves("QUIVNu.NEW", 15);
+  w.line->push_input("\r");
+  EXPECT_EQ(w.upload().tag_file_name, "QUIVNu.NEW");
+  EXPECT_EQ(w.screen_text(2, 1, 25), "Please Upload: QUIVNu.NEW");
+  EXPECT_EQ(w.machine->screen().attribute(2, 16), 0x09);
+  EXPECT_EQ(w.screen_text(3, 1, 39), "Press ENTER when ready, ESC to abort...");
+  EXPECT_EQ(w.screen_text(5, 1, 48), "Press CTRL-X several times to cancel the Upload!");
+  EXPECT_EQ(w.screen_text(24, 1, 10), "Ann Tagger");
+  EXPECT_NE(w.line->output.find("\x1b[2;1H\x1b[1;37;40mPlease Upload: \x1b[2;16H\x1b[1;34;40mQUIVNu.NEW"),
+            std::string::npos);
+}
+
+TEST(UploadTagFile, AnOldTagFileIsNotTakenForANewUpload) {
+  UploadWorld w;
+  write_file_bytes(w.host("work/QUIVStar.NEW"), std::string(45, 'o'));  // left by a call that broke off
+  w.receiver_leaves("", 0);
+  w.line->push_input("\r");
+  w.cut_pause_after_receive();
+  EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
+  EXPECT_FALSE(fs::exists(w.host("work/QUIVStar.NEW")));
+}
+
+}  // namespace

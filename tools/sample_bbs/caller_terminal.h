@@ -1,0 +1,20 @@
+#pragma once
+// A PC caller's terminal on this one, for trying the door by hand.
+//
+// The command runs with its standard input and output on a fresh pty (raw,
+// 80 x 25), which becomes its controlling terminal: the door sees a caller on
+// a stdio line. What it sends is CP437 and is shown here as UTF-8; keys go to
+// it as typed (this terminal is put in raw mode meanwhile). Ctrl-] hangs up:
+// the pty is closed, as when a caller's modem drops the line.
+
+#include <string>
+#include <vector>
+
+namespace sample_bbs {
+
+inline constexpr char kHangUpKey = 0x1D;  // Ctrl-]
+
+// Returns the command's exit status (128 + n when killed by signal n).
+int RunAsCaller(const std::vector<std::string>& command);
+
+}  // namespace sample_bbs

@@ -1,0 +1,60 @@
+#include "transfer/tag_record.h"
+
+#include <algorithm>
+
+namespace transfer {
+
+std::uint16_t TagAreaPosition(const TagRecord& record) {
+  return static_cast<std::uint16_t>(record[kTagAreaOffset] | record[kTagAreaOffset + 1] << 8);
+}
+
+std::string TagName(const TagRecord& record) {
+  const int length = std::min<int>(record[0], kTagMaxNameBytes);
+  return std::string(record.begin() + kTagNameOffset, record.begin() + kTagNameOffset + length);
+}
+
+bool TagNameIsSafe(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (c == ':' || c == '\\' || c == '/' || c == '*' || c == '?') return false;
+  }
+  return name.empty() || name.find_first_not_of('.') != std::string_view::npos;
+}
+
+std::uint32_t SecurityLevelValue(std::string_view text) {
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(c - '0'), UINT32_MAX);
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+namespace {
+
+std::string TrimTrailingBlanks(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+}  // namespace
+
+TagDecision ClassifyTagRecord(const TagRecord& record, const std::vector<door::Area>& areas,
+                              std::uint32_t security_level) {
+  const std::uint16_t position = TagAreaPosition(record);
+  if (position == 0 || position > areas.size()) return {TagVerdict::kNoSuchArea, {}};
+  const door::Area& area = areas[position - 1];
+  if (std::int64_t{area.download_level} > std::int64_t{security_level}) {
+    return {TagVerdict::kNoAccess, {}};
+  }
+  const std::string name = TagName(record);
+  // A longer name is no DOS file name, and the record's 12-byte field could
+  // not hold it; an empty one would name the area's directory.
+  if (name.empty() || name.size() > kDosNameMaxLength || !TagNameIsSafe(name)) {
+    return {TagVerdict::kBadName, {}};
+  }
+  return {TagVerdict::kLookUp, TrimTrailingBlanks(area.path) + name};
+}
+
+}  // namespace transfer

@@ -1,0 +1,70 @@
+#include "transfer/upload.h"
+
+#include "door/dos_helpers.h"
+#include "packet/packet_name.h"
+#include "term/input.h"
+#include "term/screen_output.h"
+#include "term/status_bar.h"
+#include "transfer/command_line.h"
+#include "transfer/tag_record.h"
+
+namespace transfer {
+
+namespace {
+
+void DrawUploadPrompt(term::Terminal& t, const std::string& tag_file_name) {
+  term::PrintAt(t, "Please Upload: ", 2, 1, 1, 37, 40);
+  term::PrintAt(t, tag_file_name, 0, 0, 1, 34, 40);
+  term::PrintAt(t, "Press ", 3, 1, 1, 37, 40);
+  term::PrintAt(t, "ENTER", 0, 0, 1, 34, 40);
+  term::PrintAt(t, " when ready, ", 0, 0, 1, 37, 40);
+  term::PrintAt(t, "ESC", 0, 0, 1, 34, 40);
+  term::PrintAt(t, " to abort...", 0, 0, 1, 37, 40);
+}
+
+void DrawCancelHint(term::Terminal& t) {
+  term::PrintAt(t, "Press ", 5, 1, 1, 37, 40);
+  term::PrintAt(t, "CTRL-X", 0, 0, 1, 34, 40);
+  term::PrintAt(t, " several times to cancel the Upload!", 0, 0, 1, 37, 40);
+}
+
+std::uint64_t ReceivedLength(door::DoorState& state, const std::string& tag_file_name) {
+  auto file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
+  return file ? file->length() : 0;
+}
+
+}  // namespace
+
+bool TagFileLengthAccepted(std::uint64_t length) {
+  return length > 0 && length % kTagRecordSize == 0;
+}
+
+UploadResult UploadTagFile(door::DoorState& state) {
+  term::ClearScreens(state.terminal);
+  term::DrawStatusMain(state.machine.screen(), state.status_values());
+  const std::string tag_file_name = packet::TagFileName(state.caller.bbs_name);
+  DrawUploadPrompt(state.terminal, tag_file_name);
+
+  const std::string key = term::WaitKey(state.terminal);
+  if (key == term::kCarrierLostKey) return {UploadResult::Outcome::kCarrierLost, {}};
+  if (key == term::kEsc) return {UploadResult::Outcome::kMainMenu, {}};
+  DrawCancelHint(state.terminal);
+
+  // A tag file left by an earlier call that ended early would be taken for
+  // this upload (and a receiver that keeps existing files would not replace it).
+  door::DeleteFile(state, tag_file_name);
+  state.machine.run_command(UploadCommand(state.config.ul_com, state.caller.com_port));
+
+  if (TagFileLengthAccepted(ReceivedLength(state, tag_file_name))) {
+    return {UploadResult::Outcome::kAccepted, tag_file_name};
+  }
+  door::DeleteFile(state, tag_file_name);
+  term::ClearLocalScreen(state.terminal);
+  term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
+  term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,
+                40);
+  state.machine.pause_for_key(5000);
+  return {UploadResult::Outcome::kMainMenu, {}};
+}
+
+}  // namespace transfer
