@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -140,33 +141,22 @@ class BenchDoor {
     }
   }
 
-  // Processor time of the door so far: the scheduler's nanosecond count
-  // (/proc/<pid>/schedstat), else user + system ticks from /proc/<pid>/stat.
-  double cpu_seconds() const {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    if (FILE* f = fopen((proc + "/schedstat").c_str(), "r")) {
-      unsigned long long run_ns = 0;
-      const int got = fscanf(f, "%llu", &run_ns);
-      fclose(f);
-      if (got == 1) return static_cast<double>(run_ns) / 1e9;
+  // Ends the call with "Q" at the main menu and returns the processor time
+  // (user + system) the door used over its whole life, from wait4's rusage;
+  // a negative value when it did not end.
+  double quit_and_cpu_seconds() {
+    send("q");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    rusage usage{};
+    int status = 0;
+    while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
+      if (Clock::now() > deadline) return -1;
+      drain_console();
+      usleep(10000);
     }
-    FILE* f = fopen((proc + "/stat").c_str(), "r");
-    if (!f) return -1;
-    char text[4096] = {};
-    const std::size_t n = fread(text, 1, sizeof text - 1, f);
-    fclose(f);
-    const std::string stat(text, n);
-    std::vector<std::string> fields;
-    std::size_t pos = stat.rfind(')') + 2;
-    while (pos < stat.size()) {
-      const std::size_t space = stat.find(' ', pos);
-      fields.push_back(stat.substr(pos, space - pos));
-      if (space == std::string::npos) break;
-      pos = space + 1;
-    }
-    // fields[0] is the state (field 3); utime and stime are fields 14 and 15.
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+    pid_ = -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
 
  private:

@@ -1,5 +1,6 @@
 // Processor time of the door while it waits at the main menu for 10 s, with
-// the console off and with the console on a terminal.
+// the console off and with the console on a terminal: the door's whole life
+// with a 10 s wait at the menu, less that of a call that quits at once.
 
 #include <cstdio>
 
@@ -9,26 +10,34 @@ namespace {
 
 constexpr int kIdleSeconds = 10;
 
-int Measure(bool with_console) {
+// Processor seconds of one call that waits `idle_ms` at the menu, then quits.
+double Call(bool with_console, int idle_ms) {
   bench::BenchDoor door(with_console);
-  if (!door.wait_for(bench::kMenuDrawn, 15000)) {
-    std::fprintf(stderr, "the main menu did not appear\n");
-    return 1;
+  if (!door.wait_for(bench::kMenuDrawn, 15000)) return -1;
+  // Nothing will come: this only reads (and drains the console) meanwhile.
+  if (idle_ms > 0) door.wait_for("never sent", idle_ms);
+  return door.quit_and_cpu_seconds();
+}
+
+bool Measure(bool with_console) {
+  const double quick = Call(with_console, 0);
+  const double idle = Call(with_console, kIdleSeconds * 1000);
+  if (quick < 0 || idle < 0) {
+    std::fprintf(stderr, "the door did not show its menu or did not end\n");
+    return false;
   }
-  const double before = door.cpu_seconds();
-  // Nothing will come: this only reads (and drains the console) for 10 s.
-  door.wait_for("never sent", kIdleSeconds * 1000);
-  const double used = door.cpu_seconds() - before;
-  std::printf("idle at the main menu, console %-4s: %8.3f ms CPU in %d s = %.4f%% of one core\n",
-              with_console ? "pty" : "none", used * 1000.0, kIdleSeconds,
-              used * 100.0 / kIdleSeconds);
-  return 0;
+  const double used = idle - quick;
+  std::printf(
+      "console %-4s: call quitting at once %7.2f ms CPU; with %d s idle at the menu %7.2f ms;"
+      " idle cost %7.2f ms = %.4f%% of one core\n",
+      with_console ? "pty" : "none", quick * 1000, kIdleSeconds, idle * 1000, used * 1000,
+      used * 100.0 / kIdleSeconds);
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  int failures = Measure(false);
-  failures += Measure(true);
-  return failures == 0 ? 0 : 1;
+  const bool ok = Measure(false) && Measure(true);
+  return ok ? 0 : 1;
 }

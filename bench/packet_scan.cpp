@@ -3,12 +3,14 @@
 // FILES.BBS and one stat per listed file; every HDR and TXT file), at two
 // sizes, with the peak memory of each run.
 //
-//   packet_scan [--areas N] [--files M] [--runs R] [--dir DIR]
+//   packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]
 //
+// D is the days back of the scans (default 999: every file is written).
 // Each measurement runs in a child process of its own (this program run
 // again), so its peak RSS is its own and not the set-up's. The BBS is written
 // once per size under DIR (default: a temporary directory, removed after).
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -43,8 +44,22 @@ long peak_rss_kb() {
 }
 
 std::string read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  struct stat st{};
+  if (fstat(fd, &st) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+  }
+  close(fd);
+  return bytes;
 }
 
 fs::path area_host_dir(const fs::path& root, int area) {
@@ -86,7 +101,7 @@ std::size_t baseline_fdb(const fs::path& root, int areas) {
   return bytes;
 }
 
-void door_scan(const fs::path& root, int areas, const std::string& method) {
+void door_scan(const fs::path& root, int areas, const std::string& method, int days_back) {
   machine::DriveTable drives;
   drives.map('C', root / "c");
   machine::Machine machine(drives, machine::make_null_console());
@@ -103,7 +118,8 @@ void door_scan(const fs::path& root, int areas, const std::string& method) {
     area.number = static_cast<std::int16_t>(a);
     state.areas.push_back(area);
   }
-  const packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Large-BBS", 999};
+  const packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Large-BBS",
+                                        days_back};
   if (method == "FBBS") {
     packet::ScanFbbs(state, arguments);
   } else {
@@ -112,14 +128,14 @@ void door_scan(const fs::path& root, int areas, const std::string& method) {
 }
 
 // The child: one measurement, printed as "seconds peak_kb".
-int child(const std::string& what, const fs::path& root, int areas) {
+int child(const std::string& what, const fs::path& root, int areas, int days_back) {
   const auto start = Clock::now();
   if (what == "baseline-FBBS") {
     baseline_fbbs(root, areas);
   } else if (what == "baseline-FDB") {
     baseline_fdb(root, areas);
   } else {
-    door_scan(root, areas, what);
+    door_scan(root, areas, what, days_back);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("%.6f %ld\n", seconds, peak_rss_kb());
@@ -131,11 +147,13 @@ struct Measure {
   long peak_kb = 0;
 };
 
-Measure run_child(const std::string& what, const fs::path& root, int areas, int runs) {
+Measure run_child(const std::string& what, const fs::path& root, int areas, int days_back,
+                  int runs) {
   Measure best;
   for (int r = 0; r < runs; ++r) {
     const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --child " +
-                                what + " '" + root.string() + "' " + std::to_string(areas);
+                                what + " '" + root.string() + "' " + std::to_string(areas) + " " +
+                                std::to_string(days_back);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");
     double seconds = 0;
@@ -151,21 +169,23 @@ Measure run_child(const std::string& what, const fs::path& root, int areas, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--child") {
-    return child(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc == 6 && std::string(argv[1]) == "--child") {
+    return child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   }
   int areas = 1500;
   int files = 200;
   int runs = 3;
+  int days_back = 999;
   fs::path dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--areas") areas = std::atoi(argv[i + 1]);
     else if (flag == "--files") files = std::atoi(argv[i + 1]);
     else if (flag == "--runs") runs = std::atoi(argv[i + 1]);
+    else if (flag == "--days") days_back = std::atoi(argv[i + 1]);
     else if (flag == "--dir") dir = argv[i + 1];
     else {
-      std::cerr << "usage: packet_scan [--areas N] [--files M] [--runs R] [--dir DIR]\n";
+      std::cerr << "usage: packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]\n";
       return 2;
     }
   }
@@ -190,9 +210,9 @@ int main(int argc, char** argv) {
                    std::chrono::duration<double>(Clock::now() - start).count());
     }
     for (const std::string method : {"FBBS", "FDB"}) {
-      run_child("baseline-" + method, root, size, 1);  // warms the page cache
-      const Measure base = run_child("baseline-" + method, root, size, runs);
-      const Measure door = run_child(method, root, size, runs);
+      run_child("baseline-" + method, root, size, days_back, 1);  // warms the page cache
+      const Measure base = run_child("baseline-" + method, root, size, days_back, runs);
+      const Measure door = run_child(method, root, size, days_back, runs);
       const double per_file_us = door.seconds * 1e6 / (static_cast<double>(size) * files);
       std::printf("%-6s %6d x %-5d %9.3fs %9.3fs %7.2fx %12.2f %12ld %10ld\n", method.c_str(),
                   size, files, base.seconds, door.seconds, door.seconds / base.seconds,

@@ -20,10 +20,10 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGC
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
-  if (false) for (const int signal_number : kResetSignals) sigaction(signal_number, &default_action, nullptr);
+  for (const int signal_number : kResetSignals) sigaction(signal_number, &default_action, nullptr);
   sigset_t none;
   sigemptyset(&none);
-  (void)none;
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   execv("/bin/sh", const_cast<char* const*>(argv));
   _exit(127);
 }

@@ -107,7 +107,9 @@ class TerminalConsole : public Console {
     }
     const int out_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     input_ = fdopen(fd, "r");
+    if (input_ == nullptr) ::close(fd);
     output_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+    if (output_ == nullptr && out_fd >= 0) ::close(out_fd);
     if (input_ == nullptr || output_ == nullptr) {
       release_files();
       throw std::invalid_argument("cannot use the terminal " + path);
@@ -142,7 +144,7 @@ class TerminalConsole : public Console {
   ~TerminalConsole() override { close(); }
 
   void show(const ScreenBuffer& screen) override {
-    if (!open_) return;
+    if (!open_ || suspended_) return;
     if (drawn_ && !redraw_all_ && screen.generation() == drawn_generation_) return;
     set_term(screen_);
     const auto& memory = screen.memory();
@@ -171,7 +173,7 @@ class TerminalConsole : public Console {
   }
 
   std::optional<PcKey> read_key() override {
-    if (!open_) return std::nullopt;
+    if (!open_ || suspended_) return std::nullopt;
     set_term(screen_);
     for (int skipped = 0; skipped < kSkippedKeysLimit; ++skipped) {
       wint_t code = 0;

@@ -43,24 +43,41 @@ std::span<const std::string> DirectoryListing::variants(std::string_view name) c
   return found->second;
 }
 
-ListingResult read_listing(const std::filesystem::path& directory) {
+bool dos_order_less(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (upper(a[i]) != upper(b[i])) {
+      return static_cast<unsigned char>(upper(a[i])) < static_cast<unsigned char>(upper(b[i]));
+    }
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+int scan_directory(const std::filesystem::path& directory,
+                   const std::function<void(std::string_view)>& visit) {
   const std::string path = host::os_path(directory.string());
   DIR* stream = nullptr;
   do {
     stream = ::opendir(path.c_str());
   } while (stream == nullptr && errno == EINTR);
-  if (stream == nullptr) return {nullptr, errno};
-  std::vector<std::string> names;
+  if (stream == nullptr) return errno;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(stream);
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") visit(name);
   }
   const int read_errno = errno;
   ::closedir(stream);
-  if (read_errno != 0) return {nullptr, read_errno};
+  return read_errno;
+}
+
+ListingResult read_listing(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  const int error = scan_directory(directory, [&](std::string_view name) { names.emplace_back(name); });
+  if (error != 0) return {nullptr, error};
   return {std::make_shared<const DirectoryListing>(std::move(names)), 0};
 }
 

@@ -12,6 +12,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -43,7 +44,15 @@ struct ListingResult {
   int host_errno = 0;
 };
 
-// Reads a directory's listing; `directory` "" is the current directory.
+// Find-first order: by the upper-cased name, then by the name's bytes.
+bool dos_order_less(std::string_view a, std::string_view b);
+
+// Calls `visit` for every entry but "." and ".."; returns 0 or the errno.
+// `directory` "" is the current directory. Cheaper than a listing for one
+// look through a directory.
+int scan_directory(const std::filesystem::path& directory,
+                   const std::function<void(std::string_view)>& visit);
+// Reads a directory's listing.
 ListingResult read_listing(const std::filesystem::path& directory);
 
 class ListingCache {

@@ -73,10 +73,15 @@ int Dos::open_resolved(std::string_view path, const Resolution& resolution, int 
     throw_host_error("open", describe(path, resolution.host), error);
   }
   struct stat info {};
-  if (host::fstat_fd(fd, info) == 0 && S_ISDIR(info.st_mode)) {
-    host::close_fd(fd);
-    throw_door_error(DoorErrorNumber::kPathFileAccessError,
-                     "open " + describe(path, resolution.host) + ": a directory");
+  if (host::fstat_fd(fd, info) == 0) {
+    // A FIFO would keep a reader waiting for ever; writing to one is fine.
+    const bool reads = (flags & O_ACCMODE) != O_WRONLY;
+    if (S_ISDIR(info.st_mode) || (reads && S_ISFIFO(info.st_mode))) {
+      host::close_fd(fd);
+      throw_door_error(DoorErrorNumber::kPathFileAccessError,
+                       "open " + describe(path, resolution.host) +
+                           (S_ISDIR(info.st_mode) ? ": a directory" : ": a FIFO"));
+    }
   }
   const int status = fcntl(fd, F_GETFL);
   if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);

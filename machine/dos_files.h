@@ -5,7 +5,8 @@
 // Every failure of a host call throws DosFailure with the door's error number
 // and a message naming the call and the path, except where a result says
 // otherwise (delete_file, find_first). A directory where a file is expected
-// is 75, a missing file 53, a missing directory or unmapped drive 76.
+// is 75 (so is a FIFO opened for reading, which would never end), a missing
+// file 53, a missing directory or unmapped drive 76.
 //
 // Find-first reports regular files only (symbolic links followed), in the
 // order of their names, upper-cased as DOS on FAT shows them. Host names that

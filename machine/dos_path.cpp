@@ -1,5 +1,6 @@
 #include "machine/dos_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -176,12 +177,27 @@ DirectoryEntry PathResolver::lookup(const std::filesystem::path& directory,
     entry.error = dos_error_from_errno(errno);
     return entry;
   }
-  const ListingResult result = listing(directory);
-  if (result.listing == nullptr) {
-    entry.error = lookup_error(result.host_errno);
-    return entry;
+  std::vector<std::string> variants;
+  if (keeps_listings()) {
+    const ListingResult result = listing(directory);
+    if (result.listing == nullptr) {
+      entry.error = lookup_error(result.host_errno);
+      return entry;
+    }
+    const auto kept = result.listing->variants(name);
+    variants.assign(kept.begin(), kept.end());
+  } else {
+    // One pass, keeping only the other spellings of the name.
+    const int error = scan_directory(directory, [&](std::string_view candidate) {
+      if (dos_names_equal(candidate, name)) variants.emplace_back(candidate);
+    });
+    if (error != 0) {
+      entry.error = lookup_error(error);
+      return entry;
+    }
+    std::sort(variants.begin(), variants.end());
   }
-  for (const std::string& variant : result.listing->variants(name)) {
+  for (const std::string& variant : variants) {
     if (variant == name) continue;  // a dangling link of this very name
     if (host::stat_path((directory / variant).string(), entry.info) == 0) {
       entry.name = variant;

@@ -63,6 +63,8 @@ class PathResolver {
   // Looks `name` up in `directory` ("" = the current directory): the exact
   // spelling first, then the other cases.
   DirectoryEntry lookup(const std::filesystem::path& directory, std::string_view name) const;
+  // Whether listings are being kept; then listing() reads each directory once.
+  bool keeps_listings() const { return listings_ != nullptr && listings_->held(); }
   // The directory's listing, through the cache when there is one.
   ListingResult listing(const std::filesystem::path& directory) const;
 

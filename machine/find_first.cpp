@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
 
 #include "machine/clock.h"
 #include "machine/dos_files.h"
@@ -61,15 +63,33 @@ DosErrorCode Dos::find_first(std::string_view pattern, std::uint8_t attribute_ma
     return DosErrorCode::kFileNotFound;
   }
 
-  const ListingResult listing = resolver_.listing(directory.host);
-  if (listing.listing == nullptr) {
-    return listing.host_errno == ENOENT || listing.host_errno == ENOTDIR
-               ? DosErrorCode::kPathNotFound
-               : dos_error_from_errno(listing.host_errno);
-  }
-  for (const std::string& candidate : listing.listing->names()) {
+  // The entries whose DOS names match, in find-first order.
+  std::vector<std::string> candidates;
+  const auto matches = [&](std::string_view candidate) {
     const std::optional<std::string> short_name = dos_short_name(candidate);
-    if (!short_name || !dos_wildcard_match(name, *short_name)) continue;
+    return short_name && dos_wildcard_match(name, *short_name);
+  };
+  int error = 0;
+  if (resolver_.keeps_listings()) {
+    const ListingResult listing = resolver_.listing(directory.host);
+    error = listing.host_errno;
+    if (listing.listing != nullptr) {
+      for (const std::string& candidate : listing.listing->names()) {
+        if (matches(candidate)) candidates.push_back(candidate);
+      }
+    }
+  } else {
+    error = scan_directory(directory.host, [&](std::string_view candidate) {
+      if (matches(candidate)) candidates.emplace_back(candidate);
+    });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const std::string& a, const std::string& b) { return dos_order_less(a, b); });
+  }
+  if (error != 0) {
+    return error == ENOENT || error == ENOTDIR ? DosErrorCode::kPathNotFound
+                                               : dos_error_from_errno(error);
+  }
+  for (const std::string& candidate : candidates) {
     DirectoryEntry entry;
     entry.name = candidate;
     if (host::stat_path((directory.host / candidate).string(), entry.info) != 0) continue;

@@ -133,8 +133,7 @@ void TextWriter::write_line(std::string_view text) {
   line.append(text);
   line.append("\r\n");
   // One write, so that an appended line lands whole next to other writers'.
-  if (host::write_all(fd_, text.data(), text.size()) < 0) throw_host_error("write", name_, errno);
-  if (host::write_all(fd_, "\r\n", 2) < 0) throw_host_error("write", name_, errno);
+  if (host::write_all(fd_, line.data(), line.size()) < 0) throw_host_error("write", name_, errno);
 }
 
 void TextWriter::close() {

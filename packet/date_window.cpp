@@ -11,6 +11,15 @@ bool InsideDateWindow(std::uint16_t file_day_number, int days_back,
   return days_back == kAllFiles || file_day_number + days_back >= today_day_number;
 }
 
+machine::DosDate SystemToday::operator()() {
+  const std::time_t now = std::time(nullptr);
+  if (now != second_) {
+    date_ = machine::today();
+    second_ = now;
+  }
+  return date_;
+}
+
 DateWindow::DateWindow(int days_back, TodaySource today)
     : days_back_(days_back), today_(std::move(today)) {}
 

@@ -4,6 +4,7 @@
 // today's day number.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "machine/clock.h"
@@ -14,12 +15,24 @@ inline constexpr int kAllFiles = 999;
 
 bool InsideDateWindow(std::uint16_t file_day_number, int days_back, std::uint16_t today_day_number);
 
+// Today by the system clock, read again whenever the clock has moved on to
+// another second (the date cannot change within one): a scan asks for every
+// file, and reading the date costs a host call.
+class SystemToday {
+ public:
+  machine::DosDate operator()();
+
+ private:
+  std::time_t second_ = -1;
+  machine::DosDate date_;
+};
+
 // The window over DOS packed dates, with today's date taken afresh for every
 // file (a scan that runs over midnight moves with it).
 class DateWindow {
  public:
   using TodaySource = std::function<machine::DosDate()>;
-  DateWindow(int days_back, TodaySource today);
+  DateWindow(int days_back, TodaySource today = SystemToday{});
   bool contains(std::uint16_t packed_date) const;
 
  private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "packet/fbbs_list.h"
 #include "packet/le_bytes.h"
 
 namespace packet {
@@ -30,21 +29,25 @@ bool FdbHeaderTaken(const FdbHeader& header) {
 
 std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& position, bool& ended) {
   const std::size_t start = position < text.size() ? static_cast<std::size_t>(position) : text.size();
-  for (std::size_t i = start; i < text.size(); ++i) {
-    if (text[i] == 0) {
+  const auto first = text.begin() + static_cast<std::ptrdiff_t>(start);
+  for (auto at = std::find_if(first, text.end(), [](std::uint8_t c) { return c == 0 || c == '\r'; });
+       at != text.end();
+       at = std::find_if(at + 1, text.end(), [](std::uint8_t c) { return c == 0 || c == '\r'; })) {
+    const std::size_t i = static_cast<std::size_t>(at - text.begin());
+    if (*at == 0) {
       ended = true;
       position = i + 1;
-      return std::string(text.begin() + start, text.begin() + i);
+      return std::string(first, at);
     }
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    if (i + 1 < text.size() && text[i + 1] == '\n') {
       ended = false;
       position = i + 2;
-      return std::string(text.begin() + start, text.begin() + i);
+      return std::string(first, at);
     }
   }
   ended = true;
   position = text.size();
-  return std::string(text.begin() + start, text.end());
+  return std::string(first, text.end());
 }
 
 std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
@@ -58,7 +61,8 @@ std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
     line.resize(std::min(line.size(), kDescWidth));
     const std::size_t end = line.find_last_not_of(' ');
     line.resize(end == std::string::npos ? 0 : end + 1);
-    lines.push_back(TabsToSpaces(line));
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -1,4 +1,5 @@
 #include "door/dos_helpers.h"
+#include "packet/area_directory.h"
 #include "packet/fbbs_list.h"
 #include "packet/scans.h"
 
@@ -18,16 +19,13 @@ void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter
 
   FbbsListSource source;
   source.next_line = [&list] { return list.read_line(); };
-  source.find = [&](std::string_view name) -> std::optional<FoundFile> {
-    if (!IsPlainFileName(name)) return std::nullopt;
-    if (!door::FileExists(state, directory + std::string(name))) return std::nullopt;
-    return FoundFile{state.find_data.name(), state.find_data.size(), state.find_data.date()};
-  };
+  const AreaDirectory files(state.machine.dos(), directory);
+  source.find = [&files](std::string_view name) { return files.find(name); };
   source.in_window = [&window](std::uint16_t date) { return window.contains(date); };
 
   ReadFbbsList(source, [&](FbbsEntry&& entry) {
     writer.write_entry({entry.file.name, entry.file.size, entry.file.date, n, &entry.lines,
-                        DescFill::kSpaces});
+                        DescFill::kZeros});
   });
 }
 

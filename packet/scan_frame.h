@@ -18,7 +18,7 @@ struct ScanArguments {
   std::string caller_name;
   std::string bbs_name;
   int days_back = 0;
-  DateWindow::TodaySource today = machine::today;
+  DateWindow::TodaySource today = SystemToday{};
 };
 
 // The method's reading of one selected area: it calls writer.open_area once

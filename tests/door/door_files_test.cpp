@@ -186,6 +186,21 @@ TEST_F(DoorFilesTest, AreaTableFromFilesRa) {
   EXPECT_EQ(door::TrimTrailingBlanks(state->areas[2].path), "C:\\FILES\\LAST\\");
 }
 
+TEST_F(DoorFilesTest, AreaTableHolds2056AreasAndFailsWithNineOnTheNext) {
+  std::string files_ra;
+  for (int j = 1; j <= door::kMaxAreas; ++j) {
+    files_ra += sample_bbs::FilesRaRecord("Area " + std::to_string(j), "C:\\FILES", 0, 0);
+  }
+  files_ra += sample_bbs::FilesRaUndefined();
+  write("c/RA/FILES.RA", files_ra);
+  door::LoadAreaTable(*state);
+  EXPECT_EQ(state->areas.size(), static_cast<std::size_t>(door::kMaxAreas));
+
+  // One more, even one above the caller's level, is beyond the table.
+  write("c/RA/FILES.RA", files_ra + sample_bbs::FilesRaRecord("Hidden", "C:\\FILES", 0, 65535));
+  EXPECT_EQ(ErrorNumber([&] { door::LoadAreaTable(*state); }), 9);
+}
+
 TEST_F(DoorFilesTest, MissingOrEmptyFilesRaStops) {
   for (bool empty_file : {false, true}) {
     SCOPED_TRACE(empty_file ? "empty" : "missing");

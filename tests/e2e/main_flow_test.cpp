@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kMenuText = "]uit QUIV Door";
 constexpr std::string_view kDaysPrompt = " Days to scan back:";
 constexpr std::string_view kHelpPrompt = "Press ENTER to go back...";
+constexpr std::string_view kUploadPrompt = "Please Upload: ";
+constexpr std::string_view kSelectionTitle = " Select the areas to include in the Packet: ";
 
 class MainFlowTest : public ::testing::Test {
  protected:
@@ -48,6 +50,16 @@ TEST_F(MainFlowTest, EveryCommandComesBackToTheMenuAndQEnds) {
   door->send_caller("\r");
   ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
 
+  door->send_caller("c");
+  ASSERT_TRUE(door->wait_caller_text(kSelectionTitle)) << door->caller_screen().dump();
+  door->send_caller("Q");  // compared as it comes there: only a capital leaves
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  door->send_caller("u");
+  ASSERT_TRUE(door->wait_caller_text(kUploadPrompt)) << door->caller_screen().dump();
+  door->send_caller("\x1b");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
   door->send_caller("d");
   ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
   door->send_caller("\x1b");  // ESC: back to the menu outside automatic mode
@@ -66,6 +78,31 @@ TEST_F(MainFlowTest, AutomaticModeStartsAtTheDaysPromptAndEscEnds) {
   EXPECT_EQ(door->caller_bytes().find("uit QUIV Door"), std::string::npos);
 }
 
+TEST_F(MainFlowTest, AutomaticModeEndsAfterTheDownloadStep) {
+  auto door = Start({"/a"});
+  ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
+  door->send_caller("\r");  // the proposal
+  ASSERT_TRUE(door->wait_caller_text("Prepare for ZMODEM Download", 30000))
+      << door->caller_screen().dump();
+  door->send_caller("\x1b");  // cancelled: the door ends all the same
+  EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_EQ(door->caller_bytes().find("uit QUIV Door"), std::string::npos);
+}
+
+TEST_F(MainFlowTest, CompressionFailureReturnsToTheMenuEvenInAutomaticMode) {
+  sample_bbs::QuivConfig config = bbs.config;
+  config.comp_util = "true $1 $2";  // makes no packet
+  quiv_test::write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(config));
+  auto door = Start({"/a"});
+  ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
+  door->send_caller("\r");
+  ASSERT_TRUE(door->wait_caller_text("The compression utility had a problem!"))
+      << door->caller_screen().dump();
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+  door->send_caller("q");
+  EXPECT_EQ(door->wait_exit(), 0);
+}
+
 TEST_F(MainFlowTest, LostCarrierAtAnyScreenEnds) {
   struct Case {
     const char* label;
@@ -76,6 +113,8 @@ TEST_F(MainFlowTest, LostCarrierAtAnyScreenEnds) {
       {"main menu", "", kMenuText},
       {"help screen", "h", kHelpPrompt},
       {"days prompt", "d", kDaysPrompt},
+      {"area selection", "c", kSelectionTitle},
+      {"upload prompt", "u", kUploadPrompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

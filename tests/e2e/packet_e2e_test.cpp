@@ -58,6 +58,7 @@ class PacketE2eTest : public ::testing::Test {
                     pinned->date.month, pinned->date.day);
       door_options.env["LD_PRELOAD"] = kFakeTime;
       door_options.env["FAKETIME"] = stamp;
+      door_options.env["NO_FAKE_STAT"] = "1";  // file dates stay the disk's
     }
     door_options.cwd = bbs.cwd;
     door_options.console = console ? quiv_test::ConsoleKind::kPty : quiv_test::ConsoleKind::kNone;
@@ -117,7 +118,7 @@ TEST_F(PacketE2eTest, PacketHoldsTheScanForEachMethodAndDate) {
       std::string output;
       ASSERT_TRUE(quiv_test::UnpackPacket(packet, unpacked, &output)) << output;
       const auto expected = quiv_test::ExpectedSamplePacketFiles(
-          bbs, {.method = method, .days_back = c.days_back, .today = c.today.date});
+          bbs, {.method = method, .days_back = c.days_back, .today = c.today.date, .unselected = {}});
       EXPECT_EQ(quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)),
                 "");
       // The packet holds just the three files; the list file is gone.

@@ -143,12 +143,37 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
   }
 }
 
+TEST_F(StartupTest, UnusableMachineSettingEndsBeforeAnything) {
+  const DirSnapshot before = quiv_test::snapshot_directory(root());
+  const RunResult result = Run(bbs.door_args, {{"QUIV_DRIVE_C", (root() / "nowhere").string()}});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.stderr_text.find("QUIV_DRIVE_C"), std::string::npos) << result.stderr_text;
+  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root())), "");
+}
+
 TEST_F(StartupTest, NoAnsweringUartEndsWithAMessage) {
   // COM2 in DORINFO1.DEF, but only COM1 has a line.
   std::vector<std::string> lines = sample_bbs::DorInfoLines({.com_port = 2});
   quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\DORINFO1.DEF"), sample_bbs::DorInfo(lines));
   const RunResult result = Run(bbs.door_args, {{"QUIV_COM1", "stdio"}});
   ExpectReported(result, "No serial port answers at COM2 (2F8h): check QUIV_COM2.");
+}
+
+TEST_F(StartupTest, MissingDorinfoBeepsOnTheConsole) {
+  fs::remove(host("C:\\RA\\NODE1\\DORINFO1.DEF"));
+  quiv_test::DoorOptions options;
+  options.args = bbs.door_args;
+  options.env = bbs.environment;
+  options.cwd = bbs.cwd;
+  options.console = quiv_test::ConsoleKind::kPty;
+  quiv_test::DoorProcess door(options);
+  EXPECT_EQ(door.wait_exit(kStartupTimeoutMs), 0);
+  const std::string& console = door.console_bytes();
+  const std::size_t bell = console.find('\a');
+  ASSERT_NE(bell, std::string::npos);
+  EXPECT_NE(console.find("ERROR - DORINFO1.DEF - WASN'T FOUND!", bell), std::string::npos)
+      << "the message follows the beep";
+  EXPECT_EQ(door.caller_bytes(), "") << "nothing goes to the caller";
 }
 
 TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
@@ -180,6 +205,9 @@ TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
 TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   const fs::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
   if (!fs::exists(faketime)) GTEST_SKIP() << "libfaketime is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime refuses a preloaded library";
+#endif
   const RunResult result = Run(bbs.door_args, {{"LD_PRELOAD", faketime.string()},
                                                {"FAKETIME", "@2024-03-05 14:07:09"},
                                                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});

@@ -294,8 +294,11 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
 TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   Start("FBBS", /*automatic=*/true);
   const auto [packet_name, size_text] = ReachDownloadPrompt(/*from_menu=*/false);
+  auto t0 = std::chrono::steady_clock::now();
   const fs::path received = ReceivePacket(packet_name);
+  fprintf(stderr, "DEBUG rz %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   EXPECT_EQ(door->wait_exit(), 0);
+  fprintf(stderr, "DEBUG exit %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
   EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos);
   EXPECT_FALSE(door->caller_screen().contains(kMenuText));

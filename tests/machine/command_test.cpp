@@ -58,8 +58,11 @@ TEST_F(ShellCommandTest, CommandStartsWithDefaultSignals) {
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGHUP);
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
-    machine::run_shell_command("grep -E '^Sig(Ign|Blk):' /proc/$$/status > " +
-                               machine::shell_quote(report));
+    // Built-ins only: the shell reports its own state, with no child in between.
+    machine::run_shell_command(
+        "while read -r key value; do case $key in SigIgn:|SigBlk:) echo \"$key $value\";; "
+        "esac; done < /proc/self/status > " +
+        machine::shell_quote(report));
     return 0;
   });
   ASSERT_EQ(code, 0);

@@ -35,7 +35,8 @@ TEST(DosClock, PinnedByFaketime) {
   ASSERT_FALSE(self.empty());
   const TempDir temp("quiv-clock");
   const std::string log = (temp / "child.txt").string();
-  machine::run_shell_command(std::string(kPinnedVariable) + "=1 TZ=Europe/Berlin faketime " +
+  machine::run_shell_command(std::string(kPinnedVariable) +
+                             "=1 TZ=Europe/Berlin ASAN_OPTIONS=verify_asan_link_order=0 faketime -f " +
                              "'2024-02-29 13:14:15' " + machine::shell_quote(self) +
                              " --gtest_filter=DosClock.ReportsThePinnedClock > " +
                              machine::shell_quote(log) + " 2>&1; echo \"exit $?\" >> " +

@@ -212,6 +212,7 @@ TEST_F(DosFilesTest, ExclusiveLockOnTheWholeFile) {
 TEST_F(DosFilesTest, HostFailuresBecomeDoorErrorNumbers) {
   put("c/RA/FILES.RA");
   dir("c/RA/SUB");
+  ASSERT_EQ(mkfifo((root() / "c/RA/EXITINFO.BBS").c_str(), 0644), 0);
   struct Case {
     const char* label;
     std::function<void()> call;
@@ -227,6 +228,9 @@ TEST_F(DosFilesTest, HostFailuresBecomeDoorErrorNumbers) {
       {"directory written as text", [&] { dos().open_text_write("C:\\ra\\sub"); }, 75},
       {"directory as a record file",
        [&] { dos().open_binary("C:\\RA\\SUB", CreateMode::kIfMissing); }, 75},
+      {"FIFO read as a record file",
+       [&] { dos().open_binary("C:\\RA\\EXITINFO.BBS", CreateMode::kNever); }, 75},
+      {"FIFO read as text", [&] { dos().open_text_read("C:\\RA\\exitinfo.bbs"); }, 75},
       {"name too long", [&] { dos().open_text_write("C:\\RA\\" + long_name); }, 64},
       {"disk full", [&] { dos().open_text_write("/dev/full").write_line("x"); }, 61},
       {"host path missing", [&] { dos().open_text_read((root() / "nope/x").string()); }, 76},

@@ -94,15 +94,25 @@ void fdb_entries(const sample_bbs::FdbAreaSpec& area, int position, const Packet
   }
 }
 
+// Printable ASCII as it is, other bytes as \xNN, runs of one byte counted.
 std::string printable(std::string_view bytes) {
   std::string text;
-  char hex[8];
-  for (const unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      text.push_back(static_cast<char>(c));
+  char piece[24];
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t run = 1;
+    while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7F && c != '{') {
+      std::snprintf(piece, sizeof piece, "%c", c);
     } else {
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
+      std::snprintf(piece, sizeof piece, "{%02X}", c);
+    }
+    if (run >= 4) {
+      text += piece + std::string("*") + std::to_string(run);
+      i += run;
+    } else {
+      text += piece;
+      ++i;
     }
   }
   return text;

@@ -77,7 +77,8 @@ PacketFiles ReadPacketFiles(const std::filesystem::path& directory);
 bool UnpackPacket(const std::filesystem::path& archive, const std::filesystem::path& directory,
                   std::string* output = nullptr);
 // "" when equal; otherwise the first differing records of each file, with
-// their bytes, for a failure message.
+// their bytes (printable ASCII as it is, other bytes as {NN}, a run of four
+// or more equal bytes as the byte and "*count"), for a failure message.
 std::string DescribePacketDifferences(const PacketFiles& expected, const PacketFiles& actual);
 
 }  // namespace quiv_test

@@ -154,7 +154,7 @@ TEST(DownloadPacket, ShowsNameAndSize) {
   w.download();
   const auto& screen = w.machine->screen();
   EXPECT_EQ(w.screen_text(2, 1, 19), "Packet information:");
-  EXPECT_EQ(screen.attribute(2, 1), 0x1F);  // bold white on blue
+  EXPECT_EQ(screen.attribute(2, 1), 0x9F);  // bold white on bright blue
   EXPECT_EQ(w.screen_text(4, 1, 23), "File name: QUIVStar.MO1");
   EXPECT_EQ(screen.attribute(4, 1), 0x07);
   EXPECT_EQ(screen.attribute(4, 12), 0x09);  // bold blue

@@ -20,13 +20,13 @@ using quiv_test::read_file_bytes;
 using quiv_test::write_file_bytes;
 namespace fs = std::filesystem;
 
-const char* const kFragments[] = {"..", "\\", "/", "*", "?", ":", ".", "LOW.ZIP", "EQUAL.ZIP",
-                                  "HIGH.ZIP", "SECRET.TXT", "USERS.DAT", "FILES", "C:", "\x1b[2J"};
+const char* const kFragments[] = {"..\\", "../", "..", "\\", "/", "*", "?", ":", ".", "LOW.ZIP",
+                                  "EQUAL.ZIP", "HIGH.ZIP", "S.TXT", "HIGH\\", "C:", "\x1b[2J"};
 
 // A tag record mixing the pieces a hostile reader would try with noise.
 transfer::TagRecord HostileRecord(std::mt19937& rng) {
   std::string name;
-  const int pieces = static_cast<int>(rng() % 4);
+  const int pieces = 1 + static_cast<int>(rng() % 3);
   for (int i = 0; i < pieces; ++i) {
     if (rng() % 4 == 0) {
       name.push_back(static_cast<char>(rng() % 256));
@@ -46,7 +46,8 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
     write_file_bytes(host("c/FILES/LOW/LOW.ZIP"), "low");
     write_file_bytes(host("c/FILES/EQUAL/EQUAL.ZIP"), "equal");
     write_file_bytes(host("c/FILES/HIGH/HIGH.ZIP"), "high");
-    write_file_bytes(host("c/FILES/SECRET.TXT"), "secret");
+    write_file_bytes(host("c/FILES/S.TXT"), "secret");
+    write_file_bytes(host("c/FILES/HIGH/H.Z"), "high");
     write_file_bytes(host("c/DOOR/USERS.DAT"), std::string(300, 'u'));
     write_file_bytes(host("c/NODE1/DORINFO1.DEF"), "Star Base\r\n");
   }
@@ -100,6 +101,38 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
   }
 };
 
+TEST_F(HostileTagFileTest, KnownAttacksListNothing) {
+  using transfer_test::MakeTagRecord;
+  struct Case {
+    const char* label;
+    transfer::TagRecord record;
+    bool fbbs_lists = false;  // BBSTAGFL looks at no area: a plain name is listed
+  };
+  const Case cases[] = {
+      {"parent directory", MakeTagRecord("..\\S.TXT", 1)},
+      {"parent, slash", MakeTagRecord("../S.TXT", 1)},
+      {"into an area without access", MakeTagRecord("..\\HIGH\\H.Z", 1)},
+      {"rooted", MakeTagRecord("\\FILES\\S.TXT", 1)},
+      {"drive", MakeTagRecord("C:S.TXT", 1)},
+      {"wildcard", MakeTagRecord("*.*", 1)},
+      {"question marks", MakeTagRecord("LOW.Z??", 1)},
+      {"NUL cuts the name", MakeTagRecord(std::string("LOW.ZIP\0\\S", 10), 1)},
+      {"parent alone", MakeTagRecord("..", 1)},
+      {"area 0", MakeTagRecord("LOW.ZIP", 0), true},
+      {"area 65535", MakeTagRecord("LOW.ZIP", 65535), true},
+      {"area past the table", MakeTagRecord("LOW.ZIP", 4), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* method : {"FDB", "FBBS"}) {
+      RunOne(transfer_test::TagFileBytes({c.record}), method);
+    }
+    EXPECT_FALSE(fs::exists(host("c/NODE1/TAGLIST.RA")) && fs::file_size(host("c/NODE1/TAGLIST.RA")) > 0);
+    const std::string bbstagfl = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
+    EXPECT_EQ(bbstagfl.size(), c.fbbs_lists ? 202u : 101u);
+  }
+}
+
 TEST_F(HostileTagFileTest, EveryLengthOfRecordsWithHostileNames) {
   std::mt19937 rng(20240501);
   for (int count = 1; count <= 48; ++count) {
@@ -111,6 +144,8 @@ TEST_F(HostileTagFileTest, EveryLengthOfRecordsWithHostileNames) {
       if (HasFatalFailure()) return;
     }
   }
+  // The mix lets some records through, so the checks above saw real lists.
+  EXPECT_GT(fs::file_size(host("c/NODE1/TAGLIST.RA")), 0u);
 }
 
 TEST_F(HostileTagFileTest, RandomBytes) {
