@@ -47,7 +47,7 @@ std::string read_whole(const fs::path& file) {
   std::string bytes;
   const int fd = open(file.c_str(), O_RDONLY);
   if (fd < 0) return bytes;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0) {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
@@ -70,7 +70,7 @@ fs::path area_host_dir(const fs::path& root, int area) {
 // Reads what the FILES.BBS scan reads: each list, one stat per file line.
 std::size_t baseline_fbbs(const fs::path& root, int areas) {
   std::size_t files = 0;
-  struct stat st{};
+  struct stat st {};
   for (int a = 1; a <= areas; ++a) {
     const fs::path dir = area_host_dir(root, a);
     const std::string list = read_whole(dir / "FILES.BBS");
@@ -179,11 +179,16 @@ int main(int argc, char** argv) {
   fs::path dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--areas") areas = std::atoi(argv[i + 1]);
-    else if (flag == "--files") files = std::atoi(argv[i + 1]);
-    else if (flag == "--runs") runs = std::atoi(argv[i + 1]);
-    else if (flag == "--days") days_back = std::atoi(argv[i + 1]);
-    else if (flag == "--dir") dir = argv[i + 1];
+    if (flag == "--areas")
+      areas = std::atoi(argv[i + 1]);
+    else if (flag == "--files")
+      files = std::atoi(argv[i + 1]);
+    else if (flag == "--runs")
+      runs = std::atoi(argv[i + 1]);
+    else if (flag == "--days")
+      days_back = std::atoi(argv[i + 1]);
+    else if (flag == "--dir")
+      dir = argv[i + 1];
     else {
       std::cerr << "usage: packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]\n";
       return 2;
@@ -214,9 +219,9 @@ int main(int argc, char** argv) {
       const Measure base = run_child("baseline-" + method, root, size, days_back, runs);
       const Measure door = run_child(method, root, size, days_back, runs);
       const double per_file_us = door.seconds * 1e6 / (static_cast<double>(size) * files);
-      std::printf("%-6s %6d x %-5d %9.3fs %9.3fs %7.2fx %12.2f %12ld %10ld\n", method.c_str(),
-                  size, files, base.seconds, door.seconds, door.seconds / base.seconds,
-                  per_file_us, base.peak_kb, door.peak_kb);
+      std::printf("%-6s %6d x %-5d %9.3fs %9.3fs %7.2fx %12.2f %12ld %10ld\n", method.c_str(), size,
+                  files, base.seconds, door.seconds, door.seconds / base.seconds, per_file_us,
+                  base.peak_kb, door.peak_kb);
       std::fflush(stdout);
     }
   }

@@ -35,7 +35,6 @@ DosTime time_of_day() {
 
 PackedDosStamp pack_dos_stamp(std::time_t stamp) {
   std::tm local{};
-  tzset();
   if (localtime_r(&stamp, &local) == nullptr || local.tm_year + 1900 < 1980) {
     return {0, static_cast<std::uint16_t>(1 << 5 | 1)};
   }

@@ -28,11 +28,35 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGC
   _exit(127);
 }
 
+// While the command runs, a Ctrl-C or Ctrl-\ typed at the console belongs to
+// the command, as with system(): the door must not die with its lines raw.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
 }  // namespace
 
 void run_shell_command(const std::string& command_line) {
   const char* const argv[] = {"sh", "-c", command_line.c_str(), nullptr};
   std::fflush(nullptr);  // what stdio holds goes out before the command's output
+  const InterruptsIgnored interrupts_ignored;
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;

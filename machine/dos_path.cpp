@@ -169,12 +169,8 @@ DirectoryEntry PathResolver::lookup(const std::filesystem::path& directory,
     entry.found = true;
     return entry;
   }
-  if (errno == ENOTDIR) {
-    entry.error = DosErrorCode::kPathNotFound;
-    return entry;
-  }
-  if (errno != ENOENT) {
-    entry.error = dos_error_from_errno(errno);
+  if (const int error = errno; error != ENOENT) {
+    entry.error = error == ENOTDIR ? DosErrorCode::kPathNotFound : dos_error_from_errno(error);
     return entry;
   }
   std::vector<std::string> variants;

@@ -39,8 +39,7 @@ std::optional<FoundFile> AreaDirectory::find(std::string_view name) const {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to a NUL
   if (!host_ || !IsPlainFileName(name)) return std::nullopt;
   const machine::DirectoryEntry entry = dos_.paths().lookup(*host_, name);
-  if (entry.error != machine::DosErrorCode::kNone || !entry.found ||
-      !S_ISREG(entry.info.st_mode)) {
+  if (entry.error != machine::DosErrorCode::kNone || !entry.found || !S_ISREG(entry.info.st_mode)) {
     return std::nullopt;
   }
   std::optional<std::string> dos_name = machine::dos_short_name(entry.name);

@@ -45,7 +45,7 @@ struct FbbsEntry {
 };
 
 struct FbbsListSource {
-  std::function<std::optional<std::string>()> next_line;             // nullopt at the end
+  std::function<std::optional<std::string>()> next_line;                // nullopt at the end
   std::function<std::optional<FoundFile>(std::string_view name)> find;  // nullopt: not found
   std::function<bool(std::uint16_t date)> in_window;
 };

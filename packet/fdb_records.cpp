@@ -12,7 +12,8 @@ constexpr std::size_t kDescWidth = 80;
 
 FdbHeader ParseFdbHeader(std::span<const std::uint8_t, fdb_header::kRecordSize> record) {
   FdbHeader header;
-  const int length = std::min<int>(record[fdb_header::kNameLengthOffset], fdb_header::kMaxNameLength);
+  const int length =
+      std::min<int>(record[fdb_header::kNameLengthOffset], fdb_header::kMaxNameLength);
   header.name.assign(record.begin() + fdb_header::kNameOffset,
                      record.begin() + fdb_header::kNameOffset + length);
   header.size = get_u32(record, fdb_header::kSizeOffset);
@@ -28,9 +29,11 @@ bool FdbHeaderTaken(const FdbHeader& header) {
 }
 
 std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& position, bool& ended) {
-  const std::size_t start = position < text.size() ? static_cast<std::size_t>(position) : text.size();
+  const std::size_t start =
+      position < text.size() ? static_cast<std::size_t>(position) : text.size();
   const auto first = text.begin() + static_cast<std::ptrdiff_t>(start);
-  for (auto at = std::find_if(first, text.end(), [](std::uint8_t c) { return c == 0 || c == '\r'; });
+  for (auto at =
+           std::find_if(first, text.end(), [](std::uint8_t c) { return c == 0 || c == '\r'; });
        at != text.end();
        at = std::find_if(at + 1, text.end(), [](std::uint8_t c) { return c == 0 || c == '\r'; })) {
     const std::size_t i = static_cast<std::size_t>(at - text.begin());
@@ -71,8 +74,8 @@ std::string FileDatabaseDirectory(std::span<const std::uint8_t> config_ra,
                                   std::string_view ra_dir) {
   std::string directory;
   if (config_ra.size() > static_cast<std::size_t>(config_ra::kFileDatabaseLengthOffset)) {
-    const std::size_t length = std::min<std::size_t>(config_ra[config_ra::kFileDatabaseLengthOffset],
-                                                     config_ra::kFileDatabaseMaxLength);
+    const std::size_t length = std::min<std::size_t>(
+        config_ra[config_ra::kFileDatabaseLengthOffset], config_ra::kFileDatabaseMaxLength);
     const std::size_t start = config_ra::kFileDatabaseTextOffset;
     const std::size_t end = std::min(config_ra.size(), start + length);
     if (end > start) directory.assign(config_ra.begin() + start, config_ra.begin() + end);

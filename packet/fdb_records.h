@@ -62,8 +62,7 @@ std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
                                              std::uint32_t position);
 
 // The file database directory, ending in "\".
-std::string FileDatabaseDirectory(std::span<const std::uint8_t> config_ra,
-                                  std::string_view ra_dir);
+std::string FileDatabaseDirectory(std::span<const std::uint8_t> config_ra, std::string_view ra_dir);
 
 // The database number of an area number, or nullopt when no entry holds it.
 std::optional<int> DatabaseNumber(std::span<const std::uint8_t> files_rdx,

@@ -30,8 +30,8 @@ std::string WriteListFile(door::DoorState& state) {
 
 void ShowCompressionFailure(door::DoorState& state) {
   term::ClearLocalScreen(state.terminal);
-  term::PrintAt(state.terminal, " The compression utility had a problem! notify the Sysop.", 7, 1, 1,
-                37, 40);
+  term::PrintAt(state.terminal, " The compression utility had a problem! notify the Sysop.", 7, 1,
+                1, 37, 40);
   state.machine.pause_for_key(kFailurePauseMs);
 }
 

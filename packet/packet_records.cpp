@@ -31,7 +31,8 @@ areas_dat::Record AreasHeaderRecord(std::string_view text) {
 
 areas_dat::Record AreaRecord(std::string_view area_name, bool selected) {
   areas_dat::Record record{};
-  const std::string_view kept = trim_trailing_spaces(area_name).substr(0, areas_dat::kMaxNameLength);
+  const std::string_view kept =
+      trim_trailing_spaces(area_name).substr(0, areas_dat::kMaxNameLength);
   record[0] = static_cast<std::uint8_t>(kept.size());
   put_text(record, areas_dat::kNameOffset, kept);
   record[areas_dat::kSelectedOffset] = selected ? 1 : 0;

@@ -64,7 +64,8 @@ void PacketWriter::write_entry(const FileEntry& entry) {
   ++counters.entry_count;
   ++entries_written_;
   const std::uint32_t first_desc = lines_written_ + 1;
-  const std::uint32_t line_count = entry.lines ? static_cast<std::uint32_t>(entry.lines->size()) : 0;
+  const std::uint32_t line_count =
+      entry.lines ? static_cast<std::uint32_t>(entry.lines->size()) : 0;
   for (std::uint32_t i = 0; i < line_count; ++i) {
     ++lines_written_;
     const DescFill fill = i == 0 ? entry.first_line_fill : DescFill::kSpaces;

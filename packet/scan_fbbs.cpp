@@ -24,8 +24,8 @@ void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter
   source.in_window = [&window](std::uint16_t date) { return window.contains(date); };
 
   ReadFbbsList(source, [&](FbbsEntry&& entry) {
-    writer.write_entry({entry.file.name, entry.file.size, entry.file.date, n, &entry.lines,
-                        DescFill::kZeros});
+    writer.write_entry(
+        {entry.file.name, entry.file.size, entry.file.date, n, &entry.lines, DescFill::kZeros});
   });
 }
 

@@ -34,8 +34,7 @@ void ScanFdbArea(const machine::Dos& dos, const std::string& database_dir,
   const std::span<const std::uint8_t> all(headers);
   for (std::size_t at = 0; at + fdb_header::kRecordSize <= all.size();
        at += fdb_header::kRecordSize) {
-    const FdbHeader header =
-        ParseFdbHeader(all.subspan(at).first<fdb_header::kRecordSize>());
+    const FdbHeader header = ParseFdbHeader(all.subspan(at).first<fdb_header::kRecordSize>());
     if (!window.contains(header.date) || !FdbHeaderTaken(header)) continue;
     const std::vector<std::string> lines = FdbDescriptionLines(text, header.desc_position);
     writer.write_entry({header.name, header.size, header.date, n, &lines, DescFill::kSpaces});

@@ -20,7 +20,9 @@ void RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
   writer.store_area_counters();
 }
 
-void ResetFileInfo(door::DoorState& state) { state.find_data.reset_name(); }
+void ResetFileInfo(door::DoorState& state) {
+  state.find_data.reset_name();
+}
 
 int ProgressColumn(int length) {
   const int twice = 76 - length;  // twice the exact column
@@ -32,8 +34,8 @@ int ProgressColumn(int length) {
 void ShowAreaProgress(door::DoorState& state, const door::Area& area) {
   const std::string name = TrimmedAreaText(area.name);
   term::PrintAt(state.terminal, std::string(70, ' '), 12, 5, 1, 33, 40);
-  term::PrintAt(state.terminal, "[ " + name + " ]", 12, ProgressColumn(static_cast<int>(name.size())),
-                1, 33, 40);
+  term::PrintAt(state.terminal, "[ " + name + " ]", 12,
+                ProgressColumn(static_cast<int>(name.size())), 1, 33, 40);
 }
 
 std::string TrimmedAreaText(const std::string& text) {

@@ -23,9 +23,11 @@ struct ScanArguments {
 
 // The method's reading of one selected area: it calls writer.open_area once
 // the area's list is open, then write_entry for each file taken.
-using AreaScan = std::function<void(PacketWriter& writer, int area_position, const door::Area& area)>;
+using AreaScan =
+    std::function<void(PacketWriter& writer, int area_position, const door::Area& area)>;
 
-void RunScanFrame(door::DoorState& state, const ScanArguments& arguments, const AreaScan& scan_area);
+void RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
+                  const AreaScan& scan_area);
 
 // Clears the find data block's name before the first area.
 void ResetFileInfo(door::DoorState& state);

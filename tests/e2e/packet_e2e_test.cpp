@@ -66,11 +66,29 @@ class PacketE2eTest : public ::testing::Test {
     ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
   }
 
-  // D, then the keys at the days prompt.
+  // D, then the keys at the days prompt, which shows 14. The door keeps one
+  // key of what has arrived and drops the rest, so each key waits for the
+  // field to show it.
   void RequestPacket(const std::string& keys) {
     door->send_caller("D");
     ASSERT_TRUE(door->wait_caller_text(kDaysPrompt)) << door->caller_screen().dump();
-    door->send_caller(keys);
+    std::string field = "14";
+    for (const char key : keys) {
+      if (key == '\b') {
+        field.pop_back();
+      } else if (key >= '0' && key <= '9') {
+        field.push_back(key);
+      } else {
+        door->send_caller(std::string(1, key));
+        return;
+      }
+      door->send_caller(std::string(1, key));
+      ASSERT_TRUE(door->wait_until([&] {
+        std::string shown = door->caller_screen().text_at(8, 34, 3);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        return shown == field;
+      })) << door->caller_screen().dump();
+    }
   }
 
   // After the packing: the download prompt (or, without a download, the menu).
@@ -118,9 +136,10 @@ TEST_F(PacketE2eTest, PacketHoldsTheScanForEachMethodAndDate) {
       std::string output;
       ASSERT_TRUE(quiv_test::UnpackPacket(packet, unpacked, &output)) << output;
       const auto expected = quiv_test::ExpectedSamplePacketFiles(
-          bbs, {.method = method, .days_back = c.days_back, .today = c.today.date, .unselected = {}});
-      EXPECT_EQ(quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)),
-                "");
+          bbs,
+          {.method = method, .days_back = c.days_back, .today = c.today.date, .unselected = {}});
+      EXPECT_EQ(
+          quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)), "");
       // The packet holds just the three files; the list file is gone.
       std::size_t entries = 0;
       for (const auto& entry : fs::directory_iterator(unpacked)) entries += entry.is_regular_file();

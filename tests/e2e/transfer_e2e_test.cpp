@@ -188,7 +188,7 @@ class TransferE2eTest : public ::testing::Test {
   // Enter at the prompt, then the caller's rz takes the packet.
   fs::path ReceivePacket(const std::string& packet_name) {
     door->send_caller("\r");
-    EXPECT_EQ(RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir()), 0) << peer_errors();
+    EXPECT_EQ(RunOnCallerLine(*door, {"strace", "-tt", "-o", "/tmp/rz.trace", "-e", "trace=read,write,ioctl", "rz", "-vv", "-y"}, caller_dir()), 0) << peer_errors();
     const auto received = FindIgnoringCase(caller_dir(), packet_name);
     EXPECT_TRUE(received.has_value()) << packet_name << " not received; " << peer_errors();
     return received.value_or(caller_dir() / packet_name);
@@ -298,6 +298,7 @@ TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   const fs::path received = ReceivePacket(packet_name);
   fprintf(stderr, "DEBUG rz %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   EXPECT_EQ(door->wait_exit(), 0);
+  fprintf(stderr, "PEER %s\n", peer_errors().c_str());
   fprintf(stderr, "DEBUG exit %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
   EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos);

@@ -241,6 +241,9 @@ TEST_F(DosFilesTest, HostFailuresBecomeDoorErrorNumbers) {
 TEST_F(DosFilesTest, TooManyOpenFilesIs67) {
   put("c/A.TXT");
   const int number = run_in_child([&] {
+    // The same failure once with room to spare, so that nothing but the open
+    // itself needs a descriptor below (sanitizers check types through one).
+    error_number_of([&] { dos().open_text_read("C:\\NONE.TXT"); });
     const int lowest_free = dup(0);
     close(lowest_free);
     const rlimit limit = {static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};

@@ -1,10 +1,11 @@
 // The scan's own lookup of listed names finds what FileExists finds.
+#include "packet/area_directory.h"
+
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "door/dos_helpers.h"
-#include "packet/area_directory.h"
 #include "tests/packet/packet_fixture.h"
 
 namespace packet_test {
@@ -32,8 +33,7 @@ class AreaDirectoryTest : public PacketFixture {
     fs::create_symlink("EXACT.ZIP", dir_ / "LINK.ZIP");
     fs::create_symlink("SUBDIR", dir_ / "DIRLINK");
     const char hidden[] = "0x22";
-    hidden_recorded_ =
-        setxattr((dir_ / "HIDDEN.ZIP").c_str(), "user.DOSATTRIB", hidden, 4, 0) == 0;
+    hidden_recorded_ = setxattr((dir_ / "HIDDEN.ZIP").c_str(), "user.DOSATTRIB", hidden, 4, 0) == 0;
   }
 
   fs::path dir_;
@@ -45,8 +45,8 @@ TEST_F(AreaDirectoryTest, FindsWhatFileExistsFinds) {
   using namespace std::string_literals;
   for (const std::string& name :
        {"EXACT.ZIP"s, "exact.zip"s, "LOWER.ZIP"s, "MIXED.ZIP"s, "Dup.Zip"s, "DUP.ZIP"s,
-        "LONGFILENAME.ZIP"s, "longfilename.zip"s, "SUBDIR"s, "LINK.ZIP"s, "DIRLINK"s,
-        "HIDDEN.ZIP"s, "MISSING.ZIP"s, "A.ZIP\0junk"s, "."s, ".."s}) {
+        "LONGFILENAME.ZIP"s, "longfilename.zip"s, "SUBDIR"s, "LINK.ZIP"s, "DIRLINK"s, "HIDDEN.ZIP"s,
+        "MISSING.ZIP"s, "A.ZIP\0junk"s, "."s, ".."s}) {
     SCOPED_TRACE(name);
     const bool exists = door::FileExists(*state_, "C:\\AREA\\" + name);
     const std::optional<packet::FoundFile> found = area.find(name);
@@ -62,8 +62,8 @@ TEST_F(AreaDirectoryTest, FindsWhatFileExistsFinds) {
 
 TEST_F(AreaDirectoryTest, OnlyPlainNamesOfItsOwnDirectory) {
   const packet::AreaDirectory area(machine_->dos(), "C:\\AREA\\");
-  for (const char* name : {"*.ZIP", "EXACT.ZI?", "SUBDIR\\..\\EXACT.ZIP", "..\\AREA\\EXACT.ZIP",
-                           "C:EXACT.ZIP", ""}) {
+  for (const char* name :
+       {"*.ZIP", "EXACT.ZI?", "SUBDIR\\..\\EXACT.ZIP", "..\\AREA\\EXACT.ZIP", "C:EXACT.ZIP", ""}) {
     EXPECT_FALSE(area.find(name).has_value()) << name;
   }
   EXPECT_FALSE(packet::AreaDirectory(machine_->dos(), "C:\\NOWHERE\\").find("EXACT.ZIP"));

@@ -1,7 +1,8 @@
+#include "packet/dates.h"
+
 #include <gtest/gtest.h>
 
 #include "packet/date_window.h"
-#include "packet/dates.h"
 #include "packet/packet_request.h"
 
 namespace packet {
@@ -40,8 +41,13 @@ TEST(Dates, DayNumberIsACoarseKeyWithYearEndQuirks) {
     int day_number;
   };
   const Case cases[] = {
-      {"02-29-2000", 7393}, {"12-31-2107", 46770}, {"12-31-1996", 6255}, {"01-01-1997", 6238},
-      {"12-14-1997", 6603}, {"01-01-1998", 6603}, {"02-28-1997", 6297},
+      {"02-29-2000", 7393},
+      {"12-31-2107", 46770},
+      {"12-31-1996", 6255},
+      {"01-01-1997", 6238},
+      {"12-14-1997", 6603},
+      {"01-01-1998", 6603},
+      {"02-28-1997", 6297},
       {"03-01-1997", 6302},
       {"xx-05-1997", 5 + 17 * 365},  // a field that is no number counts 0
       {"03-0x-1997", 96 + 0 + 17 * 365},

@@ -1,8 +1,8 @@
+#include "packet/fdb_records.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-
-#include "packet/fdb_records.h"
 
 namespace packet {
 namespace {
@@ -61,8 +61,7 @@ TEST(FdbRecords, DescriptionLines) {
       {"CR LF as the file's last bytes", "Only\r\n"s, 0, {"Only"}},
       {"100 characters fit to 80", hundred + "\0"s, 0, {std::string(80, 'd')}},
       {"spaces cut, then TABs", "x  \t  \r\n\ty\0"s, 0, {"x   ", " y"}},
-      {"spaces beyond 80 do not count", std::string(79, 'e') + "  z\0"s, 0,
-       {std::string(79, 'e')}},
+      {"spaces beyond 80 do not count", std::string(79, 'e') + "  z\0"s, 0, {std::string(79, 'e')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -97,8 +96,8 @@ TEST(FdbRecords, HeaderFieldsAndTests) {
     std::uint8_t flags, byte72;
     bool taken;
   };
-  const Case cases[] = {{0, 0, true},  {4, 0, true},  {0xF4, 0, true}, {1, 0, false},
-                        {2, 0, false}, {8, 0, false}, {5, 0, false},   {0x0C, 0, false},
+  const Case cases[] = {{0, 0, true},  {4, 0, true},    {0xF4, 0, true}, {1, 0, false},
+                        {2, 0, false}, {8, 0, false},   {5, 0, false},   {0x0C, 0, false},
                         {0, 1, false}, {4, 0xFF, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(FdbHeaderTaken(ParseFdbHeader(header_record("A", 1, c.flags, c.byte72))), c.taken)

@@ -1,12 +1,12 @@
 // The packet request screen and the packing procedure around the archiver,
 // in process. The archiver is a small script that records what it was given.
-#include <gtest/gtest.h>
+#include "packet/pack_packet.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <ctime>
 
-#include "packet/pack_packet.h"
 #include "packet/packet_request.h"
 #include "tests/packet/packet_fixture.h"
 

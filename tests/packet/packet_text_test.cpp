@@ -68,8 +68,8 @@ TEST(PackPacket, DaysBack) {
     const char* text;
     int days;
   };
-  const Case cases[] = {{"7", 7}, {"05", 5}, {"0", 0}, {"999", 999}, {"", 0}, {"12x", 12},
-                        {"99999", 999}};
+  const Case cases[] = {{"7", 7}, {"05", 5},   {"0", 0},      {"999", 999},
+                        {"", 0},  {"12x", 12}, {"99999", 999}};
   for (const Case& c : cases) EXPECT_EQ(DaysBack(c.text), c.days) << c.text;
 }
 

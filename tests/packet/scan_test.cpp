@@ -29,8 +29,14 @@ std::vector<AreaSpec> FixtureAreas() {
     areas.push_back(std::move(area));
     return areas.back();
   };
-  AreaSpec& first = add("General Utilities",
-      {{"NEW.ZIP", "NEW.ZIP", 0, 1000, "New\tfile\t", {"   +  version 2", "              | more\t"}},
+  AreaSpec& first = add(
+      "General Utilities",
+      {{"NEW.ZIP",
+        "NEW.ZIP",
+        0,
+        1000,
+        "New\tfile\t",
+        {"   +  version 2", "              | more\t"}},
        {"YESTERDY.ZIP", "YESTERDY.ZIP", 1, 2000, "A day old", {" Art+Sound pack"}},
        {"TWODAYS.ZIP", "TWODAYS.ZIP", 2, 2500, "Two days old", {}},
        {"OLD.ZIP", "OLD.ZIP", 30, 3000, "Thirty days old", {" old line 1", "+old line 2"}},
@@ -106,8 +112,8 @@ TEST_F(ScanTest, PacketFilesByteForByte) {
     for (const Case& c : cases) {
       SCOPED_TRACE(method + ", " + c.label);
       const quiv_test::PacketFiles actual = Scan(method, c.today, c.days_back);
-      EXPECT_EQ(quiv_test::DescribePacketDifferences(Expected(method, c.today, c.days_back), actual),
-                "");
+      EXPECT_EQ(
+          quiv_test::DescribePacketDifferences(Expected(method, c.today, c.days_back), actual), "");
       EXPECT_EQ(actual.areas_dat.size(), (kAreaCount + 2) * 255u);
       // The scan only reads the BBS: the three files are all it writes.
       const std::set<std::string> written = {"bbs/c/QUIV/AREAS.DAT", "bbs/c/QUIV/FILES.DAT",

@@ -149,6 +149,15 @@ int HighlightedRow(const VtermScreen& screen) {
   return 0;
 }
 
+// Each pass of the selection ends by drawing the bar: its position and
+// colours, then the 40-character name. When the bytes so far end so, the
+// door has drawn everything for the last key and waits for the next one.
+bool BarDrawnLast(const std::string& bytes, int row) {
+  const std::string bar = "\x1b[" + std::to_string(row) + ";21H\x1b[0;30;47m";
+  return bytes.size() >= bar.size() + 40 &&
+         bytes.compare(bytes.size() - 40 - bar.size(), bar.size(), bar) == 0;
+}
+
 TEST_F(TerminalE2eTest, MainMenuOnBothScreensCellByCell) {
   auto door = Start();
   ASSERT_TRUE(door->wait_console_text(kMenuText)) << door->console_screen().dump();
@@ -198,8 +207,8 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
   ASSERT_TRUE(door->wait_caller_text(kMenuText)) << caller.dump();
 
   door->send_caller("c");
-  ASSERT_TRUE(door->wait_caller_text(kSelectionTitle)) << caller.dump();
-  ASSERT_TRUE(door->wait_until([&] { return HighlightedRow(caller) == 5; })) << caller.dump();
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); }))
+      << caller.dump();
 
   struct Step {
     const char* label;
@@ -231,8 +240,7 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
     }
     // Every key, even one that changes nothing, ends with the bar drawn
     // again; so the next key is not typed ahead of this one.
-    const std::string bar = "\x1b[" + std::to_string(s.row) + ";21H\x1b[0;30;47m";
-    ASSERT_TRUE(door->wait_until([&] { return door->caller_bytes().find(bar) != std::string::npos; }))
+    ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), s.row); }))
         << caller.dump();
     EXPECT_EQ(HighlightedRow(caller), s.row) << caller.dump();
   }
@@ -352,7 +360,7 @@ class PagingTest : public ::testing::Test {
     EXPECT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
     door->send_caller("c");
     EXPECT_TRUE(door->wait_caller_text(kSelectionTitle)) << door->caller_screen().dump();
-    EXPECT_TRUE(door->wait_until([&] { return HighlightedRow(door->caller_screen()) == 5; }));
+    EXPECT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); }));
     return door;
   }
 
@@ -360,8 +368,7 @@ class PagingTest : public ::testing::Test {
   static void Press(DoorProcess& door, std::string_view key, int row) {
     door.clear_caller_bytes();
     door.send_caller(key);
-    const std::string bar = "\x1b[" + std::to_string(row) + ";21H\x1b[0;30;47m";
-    ASSERT_TRUE(door.wait_until([&] { return door.caller_bytes().find(bar) != std::string::npos; }))
+    ASSERT_TRUE(door.wait_until([&] { return BarDrawnLast(door.caller_bytes(), row); }))
         << key << " -> row " << row << "\n" << door.caller_screen().dump();
   }
 
@@ -436,7 +443,7 @@ TEST_P(EveryLineTest, SelectionScenarioSavesAndLogs) {
   ASSERT_TRUE(door->wait_caller_text(kMenuText)) << caller.dump();
   door->send_caller("c");
   ASSERT_TRUE(door->wait_caller_text(kSelectionTitle)) << caller.dump();
-  ASSERT_TRUE(door->wait_until([&] { return HighlightedRow(caller) == 5; })) << caller.dump();
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); })) << caller.dump();
   // All areas start selected (a new record): Down, then toggle area 2 off.
   EXPECT_EQ(caller.cell(5, 19).ch, 0xFB);
   door->send_caller("\x1b[B");

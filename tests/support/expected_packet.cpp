@@ -231,7 +231,9 @@ PacketFiles ExpectedSamplePacketFiles(const sample_bbs::SampleBbs& bbs, const Pa
   return LayOutPacket(ExpectedSamplePacket(bbs, scan));
 }
 
-int DayKey(int year, int month, int day) { return month * 32 + day + (year - 1980) * 365; }
+int DayKey(int year, int month, int day) {
+  return month * 32 + day + (year - 1980) * 365;
+}
 
 bool InsideWindow(std::uint16_t dos_date, int days_back, const sample_bbs::CivilDate& today) {
   if (days_back == 999) return true;

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t kStaleRdxEntry = 0xFFFE;  // names no area
+constexpr std::uint16_t kStaleRdxEntry = 0xFFFE;                // names no area
 constexpr std::string_view kDatabaseDirectory = "C:\\RA\\FDB";  // without "\": the door adds it
 constexpr std::string_view kExtrasArea = "General Utilities";
 constexpr std::string_view kLeftOutArea = "Text Files";
@@ -55,8 +55,10 @@ std::vector<FdbRecordSpec> records_of(const SampleArea& area) {
 std::vector<FdbRecordSpec> extra_records(std::time_t recent) {
   auto record = [recent](std::string name, std::uint8_t flags, std::uint8_t must_be_zero,
                          FdbDescription description, std::vector<std::string> lines) {
-    return FdbRecordSpec{std::move(name), 1000u + flags * 10u + must_be_zero, recent, flags,
-                         must_be_zero, description, std::move(lines)};
+    return FdbRecordSpec{std::move(name), 1000u + flags * 10u + must_be_zero,
+                         recent,          flags,
+                         must_be_zero,    description,
+                         std::move(lines)};
   };
   return {
       record("FLAG1.ZIP", 1, 0, FdbDescription::kZeroEnded, {"Flag 1: left out"}),
@@ -117,7 +119,8 @@ SampleFileDatabase DescribeFileDatabase(const SampleBbs& bbs) {
     spec.txt = db.host_dir / "TXT" / ("FDB" + n + ".TXT");
     db.areas.push_back(std::move(spec));
   }
-  if (!db.areas.empty()) db.rdx.push_back(static_cast<std::uint16_t>(db.areas.back().area_record_number));
+  if (!db.areas.empty())
+    db.rdx.push_back(static_cast<std::uint16_t>(db.areas.back().area_record_number));
   return db;
 }
 

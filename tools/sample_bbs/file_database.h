@@ -32,11 +32,11 @@ namespace fdb_hdr {
 inline constexpr std::size_t kRecordSize = 194;
 inline constexpr std::size_t kName = 0;  // length byte, then up to 12 characters
 inline constexpr std::size_t kNameRoom = 12;
-inline constexpr std::size_t kSize = 13;             // 32-bit
-inline constexpr std::size_t kDate = 59;             // 16-bit DOS date
-inline constexpr std::size_t kFlags = 71;            // 1, 2, 8: left out of a packet
+inline constexpr std::size_t kSize = 13;   // 32-bit
+inline constexpr std::size_t kDate = 59;   // 16-bit DOS date
+inline constexpr std::size_t kFlags = 71;  // 1, 2, 8: left out of a packet
 inline constexpr std::size_t kMustBeZero = 72;
-inline constexpr std::size_t kDescPosition = 170;    // 32-bit; FFFFFFFF: none
+inline constexpr std::size_t kDescPosition = 170;  // 32-bit; FFFFFFFF: none
 inline constexpr std::uint32_t kNoDescription = 0xFFFFFFFF;
 }  // namespace fdb_hdr
 
@@ -58,15 +58,15 @@ struct FdbAreaSpec {
   bool has_hdr = true;
   bool has_txt = true;
   std::vector<FdbRecordSpec> records;
-  std::filesystem::path hdr;   // host paths
+  std::filesystem::path hdr;  // host paths
   std::filesystem::path txt;
 };
 
 struct SampleFileDatabase {
-  std::string config_directory;     // in CONFIG.RA, "" when CONFIG.RA is not written
-  std::filesystem::path host_dir;   // where HDR and TXT are
-  std::vector<std::uint16_t> rdx;   // FILES.RDX
-  std::vector<FdbAreaSpec> areas;   // every area with an FILES.RDX entry
+  std::string config_directory;    // in CONFIG.RA, "" when CONFIG.RA is not written
+  std::filesystem::path host_dir;  // where HDR and TXT are
+  std::vector<std::uint16_t> rdx;  // FILES.RDX
+  std::vector<FdbAreaSpec> areas;  // every area with an FILES.RDX entry
   const FdbAreaSpec* area(int area_record_number) const;
 };
 

@@ -18,7 +18,9 @@ std::string LargeAreaName(int area) {
   return text;
 }
 
-std::string LargeAreaPath(int area) { return "C:\\FILES\\" + area_dir(area); }
+std::string LargeAreaPath(int area) {
+  return "C:\\FILES\\" + area_dir(area);
+}
 
 std::vector<AreaSpec> LargeAreaSpecs(int area_count, int files_per_area) {
   std::vector<AreaSpec> areas;
@@ -36,8 +38,8 @@ std::vector<AreaSpec> LargeAreaSpecs(int area_count, int files_per_area) {
       file.list_name = file.disk_name = text;
       file.days_ago = (a + f) % 60;
       file.size = 32 + static_cast<std::uint32_t>((a * 7 + f * 13) % 96);
-      file.description = "File " + std::to_string(f) + " of " + area.name +
-                         ", a description of a typical length";
+      file.description =
+          "File " + std::to_string(f) + " of " + area.name + ", a description of a typical length";
       if (f % 3 == 0) {
         file.continuation = {"             + a continuation line with more words",
                              "             | and a second one"};
