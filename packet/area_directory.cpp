@@ -3,29 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
 
 #include "machine/clock.h"
 #include "machine/dos_path.h"
 
 namespace packet {
-
-namespace {
-
-// The local day of a time stamp as a DOS packed date. localtime_r reads the
-// zone once per process, where the clock's own conversion asks for it again
-// for every stamp: one more host call per file of a list.
-std::uint16_t local_dos_date(std::time_t stamp) {
-  std::tm local{};
-  if (localtime_r(&stamp, &local) != nullptr && local.tm_year >= 80 && local.tm_year <= 207) {
-    return static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
-                                      local.tm_mday);
-  }
-  return machine::pack_dos_stamp(stamp).date;  // its clamps to 1980..2107
-}
-
-}  // namespace
 
 AreaDirectory::AreaDirectory(const machine::Dos& dos, std::string_view dos_directory) : dos_(dos) {
   const machine::Resolution resolution = dos.paths().resolve(dos_directory);
@@ -47,7 +30,7 @@ std::optional<FoundFile> AreaDirectory::find(std::string_view name) const {
   constexpr std::uint64_t kLargestSize = std::numeric_limits<std::uint32_t>::max();
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(entry.info.st_size, 0));
   return FoundFile{std::move(*dos_name), static_cast<std::uint32_t>(std::min(size, kLargestSize)),
-                   local_dos_date(entry.info.st_mtime)};
+                   machine::pack_dos_stamp(entry.info.st_mtime).date};
 }
 
 }  // namespace packet

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,10 @@ constexpr const char* kMenuText = "]pload a tag-file";
 
 // Runs a program with its standard input and output on the caller's end of
 // the line, in `cwd`, and waits for it; its exit status, or -1 when it had to
-// be killed. Its standard error goes to `cwd`/peer.err.
-int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, const fs::path& cwd) {
+// be killed. Its standard error goes to `cwd`/peer.err. Once `hang_up_when`
+// holds, the caller hangs up (the program then sees the line go).
+int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, const fs::path& cwd,
+                    const std::function<bool()>& hang_up_when = {}) {
   const int fd = door.caller_fd();
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
@@ -63,17 +66,17 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
   int status = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
   while (true) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       status = -1;
       break;
     }
+    if (hang_up_when && door.caller_fd() >= 0 && hang_up_when()) door.hang_up();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  fcntl(fd, F_SETFL, flags);
+  if (door.caller_fd() == fd) fcntl(fd, F_SETFL, flags);
   return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -186,9 +189,9 @@ class TransferE2eTest : public ::testing::Test {
   }
 
   // Enter at the prompt, then the caller's rz takes the packet.
-  fs::path ReceivePacket(const std::string& packet_name) {
+  fs::path ReceivePacket(const std::string& packet_name, const std::function<bool()>& hang_up_when = {}) {
     door->send_caller("\r");
-    EXPECT_EQ(RunOnCallerLine(*door, {"strace", "-tt", "-o", "/tmp/rz.trace", "-e", "trace=read,write,ioctl", "rz", "-vv", "-y"}, caller_dir()), 0) << peer_errors();
+    EXPECT_EQ(RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir(), hang_up_when), 0) << peer_errors();
     const auto received = FindIgnoringCase(caller_dir(), packet_name);
     EXPECT_TRUE(received.has_value()) << packet_name << " not received; " << peer_errors();
     return received.value_or(caller_dir() / packet_name);
@@ -294,12 +297,11 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
 TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   Start("FBBS", /*automatic=*/true);
   const auto [packet_name, size_text] = ReachDownloadPrompt(/*from_menu=*/false);
-  auto t0 = std::chrono::steady_clock::now();
-  const fs::path received = ReceivePacket(packet_name);
-  fprintf(stderr, "DEBUG rz %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
+  // The door ends after the download; then the caller hangs up. (The sender
+  // may flush its last "OO" away before the caller's rz has read it, and rz
+  // would wait for it half a minute.)
+  const fs::path received = ReceivePacket(packet_name, [&] { return !door->running(); });
   EXPECT_EQ(door->wait_exit(), 0);
-  fprintf(stderr, "PEER %s\n", peer_errors().c_str());
-  fprintf(stderr, "DEBUG exit %ld ms\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
   EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos);
   EXPECT_FALSE(door->caller_screen().contains(kMenuText));

@@ -67,7 +67,7 @@ std::string to_utf8(std::string_view cp437) {
 
 }  // namespace
 
-int RunAsCaller(const std::vector<std::string>& command) {
+PtyCall StartOnPty(const std::vector<std::string>& command) {
   if (command.empty()) throw std::invalid_argument("no command to run");
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) fail("posix_openpt");
@@ -114,7 +114,16 @@ int RunAsCaller(const std::vector<std::string>& command) {
   }
   close(started[0]);
   close(held);
+  return {master, pid};
+}
 
+int ExitStatus(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1;
+}
+
+int RunAsCaller(const std::vector<std::string>& command) {
+  const auto [master, pid] = StartOnPty(command);
   {
     RawTerminal raw(0);
     bool keyboard_open = true;
@@ -150,8 +159,7 @@ int RunAsCaller(const std::vector<std::string>& command) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  return ExitStatus(status);
 }
 
 }  // namespace sample_bbs

@@ -7,12 +7,24 @@
 // it as typed (this terminal is put in raw mode meanwhile). Ctrl-] hangs up:
 // the pty is closed, as when a caller's modem drops the line.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace sample_bbs {
 
 inline constexpr char kHangUpKey = 0x1D;  // Ctrl-]
+
+// The command on that fresh pty; `master` is this side of the line, blocking.
+struct PtyCall {
+  int master = -1;
+  pid_t pid = -1;
+};
+// Throws std::runtime_error when the pty or the child cannot be made.
+PtyCall StartOnPty(const std::vector<std::string>& command);
+// The child's exit status once it has ended (128 + n when killed by signal n).
+int ExitStatus(int wait_status);
 
 // Returns the command's exit status (128 + n when killed by signal n).
 int RunAsCaller(const std::vector<std::string>& command);
