@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds the door, writes a fresh sample BBS under sample/ and runs the door on
-# it with you at this terminal.
+# it.
 #
-#   scripts/demo.sh          you are the caller: COM1 is this terminal (stdio),
+#   scripts/demo.sh [auto]   the door's main job, nobody at the keyboard: the
+#                            BBS starts it in automatic mode (/A) for a scripted
+#                            caller (`sample_bbs call-auto`) who accepts the
+#                            proposed days, presses Enter at the download
+#                            prompt and receives the packet with rz into
+#                            sample/received/; the packet is then unpacked
+#                            with 7z and listed
+#   scripts/demo.sh caller   you are the caller: COM1 is this terminal (stdio),
 #                            no sysop console
 #   scripts/demo.sh sysop    a local call: the sysop's console on this terminal
 #
@@ -10,11 +17,16 @@
 # door's line on a pty and shows its CP437 here as UTF-8.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=${1:-caller}
+mode=${1:-auto}
 case $mode in
-  caller|sysop) ;;
-  *) echo "usage: scripts/demo.sh [caller|sysop]" >&2; exit 2 ;;
+  auto|caller|sysop) ;;
+  *) echo "usage: scripts/demo.sh [auto|caller|sysop]" >&2; exit 2 ;;
 esac
+
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
 
 ./scripts/build.sh
 rm -rf sample
@@ -23,8 +35,36 @@ eval "$(build/sample_bbs env sample)"
 door=$PWD/build/quivdoor
 sample_bbs=$PWD/build/sample_bbs
 log=sample/c/RA/RA1.LOG
-cd sample/c/QUIV
 
+show_log() {
+  if [ -f "$log" ]; then
+    echo "The BBS log, $log:"
+    tr -d '\r' <"$log"
+  fi
+}
+
+if [ "$mode" = auto ]; then
+  received=$PWD/sample/received
+  echo
+  echo "Star Base BBS runs the door for John Caller on node 1: quivdoor 'C:\\RA\\NODE1' 1 /A"
+  (cd sample/c/QUIV &&
+   QUIV_COM1=stdio QUIV_CONSOLE=none "$sample_bbs" call-auto "$received" -- "$door" 'C:\RA\NODE1' 1 /A) ||
+    { show_log; fail "the automatic call did not go through (see above)"; }
+  shopt -s nullglob nocaseglob
+  packets=("$received"/QUIV*)
+  [ ${#packets[@]} -eq 1 ] && [ -f "${packets[0]}" ] || fail "expected one packet in $received"
+  packet=${packets[0]}
+  unpacked=$received/unpacked
+  7z x -y -bso0 -bsp0 -o"$unpacked" "$packet" || fail "7z could not unpack $packet"
+  echo
+  echo "The packet $packet, unpacked into $unpacked:"
+  "$sample_bbs" packet "$unpacked" || fail "the packet could not be listed"
+  echo
+  show_log
+  exit 0
+fi
+
+cd sample/c/QUIV
 status=0
 if [ "$mode" = sysop ]; then
   QUIV_CONSOLE=tty "$door" 'C:\RA\NODE1' 0 || status=$?
@@ -41,7 +81,4 @@ fi
 cd - >/dev/null
 echo
 echo "The door has ended (exit code $status)."
-if [ -f "$log" ]; then
-  echo "The BBS log, $log:"
-  cat "$log"
-fi
+show_log

@@ -197,18 +197,20 @@ class TransferE2eTest : public ::testing::Test {
     return received.value_or(caller_dir() / packet_name);
   }
 
-  // U, Enter, and the caller's sz sends the file (or nothing: CTRL-X).
-  std::string SendTagFile(const std::optional<fs::path>& tag_file) {
+  // U, Enter, and the caller's sz sends the files of the caller's directory
+  // named (none: the caller cancels with CTRL-X). Returns the name the door asked for.
+  std::string SendTagFile(const std::vector<std::string>& files) {
     door->send_caller("U");
     EXPECT_TRUE(door->wait_caller_text("Please Upload: ")) << door->caller_screen().dump();
     const std::string name = Trimmed(door->caller_screen().text_at(2, 16, 20));
     door->send_caller("\r");
     EXPECT_TRUE(door->wait_caller_text("several times to cancel the Upload!"));
-    if (tag_file) {
-      EXPECT_EQ(RunOnCallerLine(*door, {"sz", "-q", tag_file->filename().string()}, tag_file->parent_path()), 0)
-          << peer_errors();
-    } else {
+    if (files.empty()) {
       door->send_caller(std::string(10, '\x18'));
+    } else {
+      std::vector<std::string> argv = {"sz", "-q"};
+      argv.insert(argv.end(), files.begin(), files.end());
+      EXPECT_EQ(RunOnCallerLine(*door, argv, caller_dir()), 0) << peer_errors();
     }
     return name;
   }
@@ -318,14 +320,14 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Start("FBBS");
-    std::optional<fs::path> tag_file;
+    std::vector<std::string> files;
     if (c.bytes) {
-      tag_file = caller_dir() / "QUIVStar.NEW";
+      files.push_back("QUIVStar.NEW");
       std::string bytes;
       while (bytes.size() < *c.bytes) bytes += TagRecord("TCPIP.ZIP", 10);
-      write_file_bytes(*tag_file, bytes.substr(0, *c.bytes));
+      write_file_bytes(caller_dir() / files[0], bytes.substr(0, *c.bytes));
     }
-    EXPECT_EQ(SendTagFile(tag_file), "QUIVStar.NEW");
+    EXPECT_EQ(SendTagFile(files), "QUIVStar.NEW");
     if (c.accepted) {
       ASSERT_TRUE(BackAtMenu());
       EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 4u * 101);
@@ -345,6 +347,24 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
   }
+}
+
+// The caller names the files rz writes: whatever else comes with the tag
+// file stays off the BBS.
+TEST_F(TransferE2eTest, OtherUploadedFilesDoNotLandOnTheBbs) {
+  Start("FBBS");
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord("TCPIP.ZIP", 10));
+  write_file_bytes(caller_dir() / "EVIL.BAT", "echo owned");
+  write_file_bytes(caller_dir() / "QUIVCOMP.TMP", "C:\\RA\\CONFIG.RA");
+  const auto before = quiv_test::snapshot_directory(root.path() / "bbs");
+  SendTagFile({"EVIL.BAT", "QUIVStar.NEW", "QUIVCOMP.TMP"});
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path() / "bbs"),
+                                        {"c/RA/TAGS/BBSTAGFL.1", "c/RA/RA1.LOG"}),
+            "");
+  EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 2u * 101);
+  door->send_caller("Q");
+  EXPECT_EQ(door->wait_exit(), 0);
 }
 
 // The whole call: the packet home, files tagged off line, the tag file back,
@@ -394,13 +414,13 @@ TEST_F(TransferE2eTest, WholeCallForEachMethod) {
       sample_bbs::PutU16(r, 40, stamp.date);
       taglist += r;
     }
+    ASSERT_EQ(offers.size(), 4u);  // the fixture: two tagged files are not to be had
     tag_records.push_back(TagRecord("..\\SYSOP\\SECRET.ZIP", 1));
     std::string tag_bytes;
     for (const auto& r : tag_records) tag_bytes += r;
-    const fs::path tag_file = caller_dir() / "QUIVStar.NEW";
-    write_file_bytes(tag_file, tag_bytes);
+    write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_bytes);
 
-    EXPECT_EQ(SendTagFile(tag_file), "QUIVStar.NEW");
+    EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
     Quit();
 
     if (method == "FDB") {

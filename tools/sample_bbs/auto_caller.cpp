@@ -1,5 +1,6 @@
 #include "tools/sample_bbs/auto_caller.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -27,17 +29,28 @@ void LineText::feed(std::string_view bytes) {
           state_ = State::kEscape;
         } else if (c == '\r' || c == '\n') {
           text_ += '\n';
+          if (c == '\n' && row_ > 0) ++row_;
         } else {
           text_ += c;
         }
         break;
       case State::kEscape:
         state_ = c == '[' ? State::kCsi : State::kText;
+        parameters_.clear();
         break;
       case State::kCsi:
-        if (c >= 0x40 && c <= 0x7E) {  // the final byte
-          if (std::string_view("HfABCDJ").find(c) != std::string_view::npos) text_ += '\n';
-          state_ = State::kText;
+        if (c < 0x40 || c > 0x7E) {
+          parameters_ += c;
+          break;
+        }
+        state_ = State::kText;  // c is the final byte
+        if (c == 'H' || c == 'f') {
+          const int row = parameters_.empty() || parameters_[0] == ';' ? 1 : std::atoi(parameters_.c_str());
+          if (row != row_) text_ += '\n';
+          row_ = row;
+        } else if (c == 'J' || c == 'A' || c == 'B') {
+          text_ += '\n';
+          row_ = 0;
         }
         break;
     }
@@ -69,9 +82,18 @@ std::string LineText::tail(int count) const {
     rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.find_first_not_of(' ') != std::string_view::npos) lines.push_back(line);
   }
+  // A row drawn over and over (a progress display) reads better with its
+  // runs of blanks shortened.
+  const auto shortened = [](std::string_view line) {
+    std::string text;
+    for (const char c : line) {
+      if (c != ' ' || text.size() < 2 || text[text.size() - 1] != ' ' || text[text.size() - 2] != ' ') text += c;
+    }
+    return text;
+  };
   std::string text;
   const auto first = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
-  for (auto i = first; i < lines.size(); ++i) text += "  | " + machine::Cp437ToUtf8(lines[i]) + "\n";
+  for (auto i = first; i < lines.size(); ++i) text += "  | " + machine::Cp437ToUtf8(shortened(lines[i])) + "\n";
   return text.empty() ? "  (nothing)\n" : text;
 }
 
@@ -139,7 +161,7 @@ class Call {
                                  std::string(what) + "; the line showed last:\n" + line_.tail(8));
       }
       if (deadline.passed()) {
-        throw std::runtime_error("no " + std::string(what) + " within " + std::to_string(call_.timeout_s) +
+        throw std::runtime_error(std::string(what) + " did not come within " + std::to_string(call_.timeout_s) +
                                  " s; the line showed last:\n" + line_.tail(8));
       }
       if (!read_line(deadline.left_ms(1000))) {
@@ -159,30 +181,50 @@ class Call {
     }
   }
 
-  // rz on this end of the line, in `directory`, until it ends.
+  // rz on this end of the line, in `directory`, until it ends. Its messages
+  // are kept for a failure's report.
   void receive(const fs::path& directory) {
+    int messages[2];
+    if (pipe2(messages, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
       dup2(pty_.master, 0);
       dup2(pty_.master, 1);
+      dup2(messages[1], 2);
       if (chdir(directory.c_str()) != 0) _exit(126);
       execlp("rz", "rz", "-y", static_cast<char*>(nullptr));
-      const std::string message = std::string("rz: ") + std::strerror(errno) + " (lrzsz installed?)\n";
+      const std::string message = std::string("rz: ") + std::strerror(errno) + " (is lrzsz installed?)\n";
       [[maybe_unused]] const auto written = write(2, message.data(), message.size());
       _exit(127);
     }
+    close(messages[1]);
+    LineText said;
     const Deadline deadline(call_.timeout_s);
     std::optional<int> status;
     while (!(status = ended(pid))) {
       if (deadline.passed()) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        throw std::runtime_error("rz did not finish within " + std::to_string(call_.timeout_s) + " s");
+        close(messages[0]);
+        throw std::runtime_error("rz did not finish within " + std::to_string(call_.timeout_s) + " s; it said:\n" +
+                                 said.tail(6));
       }
-      poll(nullptr, 0, 20);
+      pollfd fd{messages[0], POLLIN, 0};
+      if (poll(&fd, 1, deadline.left_ms(20)) > 0) {
+        char buffer[1024];
+        const ssize_t n = read(messages[0], buffer, sizeof buffer);
+        if (n > 0) said.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (n == 0) poll(nullptr, 0, deadline.left_ms(20));  // closed: only the exit is left to see
+      }
     }
-    if (*status != 0) throw std::runtime_error("rz failed (" + describe_status(*status) + ")");
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(messages[0], buffer, sizeof buffer)) > 0) said.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    close(messages[0]);
+    if (*status != 0) {
+      throw std::runtime_error("rz failed (" + describe_status(*status) + "); it said:\n" + said.tail(6));
+    }
   }
 
   // Reads the line (the door's last screens) until the door has ended.
@@ -250,10 +292,10 @@ AutoCallResult CallAutomatic(const AutoCall& call, std::ostream& progress) {
   AutoCallResult result;
   Call line(call);
   progress << "caller: dialled in; waiting for the packet request" << std::endl;
-  line.await("Days to scan back:", "packet request (\"Days to scan back:\")");
+  line.await("Days to scan back:", "the packet request (\"Days to scan back:\")");
   progress << "caller: \"Days to scan back:\" - Enter (the proposed days)" << std::endl;
   line.send("\r");
-  line.await("] when ready...", "download prompt (\"press [ENTER] when ready...\")",
+  line.await("] when ready...", "the download prompt (\"press [ENTER] when ready...\")",
              "The compression utility had a problem!");
   result.shown_name = line.line().field("File name: ");
   result.shown_size = line.line().field("File size: ");

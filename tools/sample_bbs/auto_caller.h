@@ -20,8 +20,10 @@
 namespace sample_bbs {
 
 // The caller's view of the line as text: the bytes with the ANSI sequences
-// taken out, a cursor move, a screen clear, CR and LF each turned into one
-// "\n". Fed in pieces as they arrive; a sequence may be split anywhere.
+// taken out, and a "\n" for each CR, LF, screen clear and cursor move to
+// another row, so that what one row shows reads as one line (the door
+// positions every piece of text, also the value next to its label). Fed in
+// pieces as they arrive; a sequence may be split anywhere.
 class LineText {
  public:
   void feed(std::string_view bytes);
@@ -40,6 +42,8 @@ class LineText {
   std::string text_;
   std::size_t consumed_ = 0;
   State state_ = State::kText;
+  std::string parameters_;  // of the CSI sequence being read
+  int row_ = 0;             // the cursor's row, 0 when not known
 };
 
 struct AutoCall {

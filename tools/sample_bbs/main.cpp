@@ -5,6 +5,8 @@
 //   sample_bbs env DIR               print the settings for an existing set-up
 //   sample_bbs offers DIR [options]  list the files the node's tag list offers
 //   sample_bbs caller COMMAND...     run COMMAND with this terminal as a PC caller's
+//   sample_bbs call-auto DIR -- COMMAND...  a scripted caller of the door's /A run
+//   sample_bbs packet FILE_OR_DIR    list a packet's areas, files and descriptions
 //
 // A subcommand is one row of kCommands; options are rows of kOptions.
 
@@ -18,8 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/sample_bbs/auto_caller.h"
 #include "tools/sample_bbs/caller_terminal.h"
 #include "tools/sample_bbs/large_bbs.h"
+#include "tools/sample_bbs/packet_listing.h"
 #include "tools/sample_bbs/sample_bbs.h"
 #include "tools/sample_bbs/tag_list_reader.h"
 
@@ -155,6 +159,10 @@ const Command kCommands[] = {
      offers_command},
     {"caller", "caller COMMAND...     runs COMMAND on a pty, this terminal as a CP437 caller (Ctrl-] hangs up)",
      caller_command},
+    {"call-auto", "call-auto DIR [--timeout S] -- COMMAND...  a scripted caller of the door's /A run; rz receives into DIR",
+     sample_bbs::CallAutoCommand},
+    {"packet", "packet FILE_OR_DIR    lists a packet (unpacked with 7z) or a directory of its three files",
+     sample_bbs::PacketCommand},
 };
 
 void usage() {

@@ -148,7 +148,10 @@ SampleBbs DescribeSampleBbs(const fs::path& root, const SampleOptions& options) 
   // own output goes nowhere.
   bbs.config.comp_util = "7z a -tzip -bso0 -bsp0 $1 $2";
   bbs.config.dl_com = "sh " + line_script + " $1 sz -q $2";
-  bbs.config.ul_com = "sh " + line_script + "$1 rz -R -q";
+  // The caller chooses the names rz writes: it receives in a scratch
+  // directory, and only a tag file comes into the door's directory.
+  bbs.config.ul_com = "d=$(mktemp -d) && (cd \"$d\" && sh " + line_script +
+                      "$1 rz -R -q); mv -f \"$d\"/[Qq][Uu][Ii][Vv]*.[Nn][Ee][Ww] . 2>/dev/null; rm -rf \"$d\"";
 
   const std::vector<AreaSpec> specs = options.areas.value_or(DefaultAreaSpecs());
   int record_number = 0;
