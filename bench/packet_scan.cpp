@@ -1,7 +1,13 @@
 // packet_scan: how long building the packet files takes on a large BBS, for
 // both methods, against a baseline that only reads the same data (every
-// FILES.BBS and one stat per listed file; every HDR and TXT file), at two
-// sizes, with the peak memory of each run.
+// FILES.BBS and one stat per listed file; CONFIG.RA, FILES.RDX and every HDR
+// and TXT file the areas' database numbers name), at two sizes, with the
+// peak memory of each run.
+//
+// For the database method a floor is measured as well: the same files read
+// through the door's own DOS layer (machine::Dos, as the scan opens them) and
+// the scan's FILES.DAT and DESC.DAT bytes written back in large pieces, with
+// no work in between. It is what the scan cannot go below.
 //
 //   packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]
 //
@@ -89,16 +95,84 @@ std::size_t baseline_fbbs(const fs::path& root, int areas) {
   return files;
 }
 
-// Reads what the database scan reads: every HDR and TXT file.
+std::uint16_t get_u16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The database numbers of areas 1..areas, as the scan finds them: the first
+// FILES.RDX entry holding the area number (the large BBS's area numbers are
+// 1..areas); 0 for none.
+std::vector<int> database_numbers(const std::string& files_rdx, int areas) {
+  std::vector<int> numbers(static_cast<std::size_t>(areas) + 1, 0);
+  for (std::size_t at = 0; at + 1 < files_rdx.size(); at += 2) {
+    const int area = get_u16(files_rdx, at);
+    if (area >= 1 && area <= areas && numbers[area] == 0) numbers[area] = static_cast<int>(at / 2 + 1);
+  }
+  return numbers;
+}
+
+fs::path database_file(const fs::path& root, const char* kind, int number) {
+  return root / "c" / "RA" / "FDB" / kind / ("FDB" + std::to_string(number) + "." + kind);
+}
+
+// Reads what the database scan reads: CONFIG.RA and FILES.RDX, then each
+// area's HDR and TXT file.
 std::size_t baseline_fdb(const fs::path& root, int areas) {
-  std::size_t bytes = 0;
-  const fs::path db = root / "c" / "RA" / "FDB";
-  bytes += read_whole(root / "c" / "RA" / "FILES.RDX").size();
-  for (int i = 1; i <= areas + 2; ++i) {
-    bytes += read_whole(db / "HDR" / ("FDB" + std::to_string(i) + ".HDR")).size();
-    bytes += read_whole(db / "TXT" / ("FDB" + std::to_string(i) + ".TXT")).size();
+  std::size_t bytes = read_whole(root / "c" / "RA" / "CONFIG.RA").size();
+  const std::string files_rdx = read_whole(root / "c" / "RA" / "FILES.RDX");
+  bytes += files_rdx.size();
+  for (const int number : database_numbers(files_rdx, areas)) {
+    if (number == 0) continue;
+    bytes += read_whole(database_file(root, "HDR", number)).size();
+    bytes += read_whole(database_file(root, "TXT", number)).size();
   }
   return bytes;
+}
+
+// The database scan's input and output and nothing else: the same files
+// read through machine::Dos, then the bytes of the scan's own FILES.DAT and
+// DESC.DAT (left by the door run before) written afresh in 256 KiB pieces.
+double floor_fdb(const fs::path& root, int areas) {
+  const fs::path quiv = root / "c" / "QUIV";
+  std::vector<std::vector<std::uint8_t>> outputs;
+  for (const char* name : {"FILES.DAT", "DESC.DAT"}) {
+    const std::string bytes = read_whole(quiv / name);
+    outputs.emplace_back(bytes.begin(), bytes.end());
+  }
+  const auto start = Clock::now();
+  machine::DriveTable drives;
+  drives.map('C', root / "c");
+  machine::Machine machine(drives, machine::make_null_console());
+  machine::Dos& dos = machine.dos();
+  const auto keep = dos.keep_listings();
+  std::vector<std::uint8_t> buffer;
+  auto read = [&](const std::string& path) {
+    auto file = dos.open_binary(path, machine::CreateMode::kNever);
+    if (!file) return std::span<const std::uint8_t>{};
+    buffer.resize(std::max<std::size_t>(buffer.size(), file->length()));
+    const std::size_t got = file->read_at(0, std::span(buffer.data(), file->length()));
+    file->close();
+    return std::span<const std::uint8_t>(buffer.data(), got);
+  };
+  read("C:\\RA\\CONFIG.RA");
+  const auto rdx = read("C:\\RA\\FILES.RDX");
+  for (const int number : database_numbers(std::string(rdx.begin(), rdx.end()), areas)) {
+    if (number == 0) continue;
+    read("C:\\RA\\FDB\\HDR\\FDB" + std::to_string(number) + ".HDR");
+    read("C:\\RA\\FDB\\TXT\\FDB" + std::to_string(number) + ".TXT");
+  }
+  constexpr std::size_t kPiece = 256 * 1024;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string path = i == 0 ? "C:\\QUIV\\FILES.DAT" : "C:\\QUIV\\DESC.DAT";
+    dos.delete_file(path);
+    auto file = dos.open_binary(path, machine::CreateMode::kTruncate);
+    for (std::size_t at = 0; at < outputs[i].size(); at += kPiece) {
+      file->write_at(at, std::span(outputs[i].data() + at, std::min(kPiece, outputs[i].size() - at)));
+    }
+    file->close();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void door_scan(const fs::path& root, int areas, const std::string& method, int days_back) {
@@ -130,14 +204,17 @@ void door_scan(const fs::path& root, int areas, const std::string& method, int d
 // The child: one measurement, printed as "seconds peak_kb".
 int child(const std::string& what, const fs::path& root, int areas, int days_back) {
   const auto start = Clock::now();
+  double seconds = 0;
   if (what == "baseline-FBBS") {
     baseline_fbbs(root, areas);
   } else if (what == "baseline-FDB") {
     baseline_fdb(root, areas);
+  } else if (what == "floor-FDB") {
+    seconds = floor_fdb(root, areas);  // without loading the bytes it writes
   } else {
     door_scan(root, areas, what, days_back);
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (seconds == 0) seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("%.6f %ld\n", seconds, peak_rss_kb());
   return 0;
 }
@@ -151,9 +228,10 @@ Measure run_child(const std::string& what, const fs::path& root, int areas, int 
                   int runs) {
   Measure best;
   for (int r = 0; r < runs; ++r) {
-    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --child " +
-                                what + " '" + root.string() + "' " + std::to_string(areas) + " " +
-                                std::to_string(days_back);
+    std::string command = "'";
+    command += fs::read_symlink("/proc/self/exe").string();
+    command += "' --child " + what + " '" + root.string() + "' ";
+    command += std::to_string(areas) + " " + std::to_string(days_back);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");
     double seconds = 0;
@@ -218,11 +296,16 @@ int main(int argc, char** argv) {
       run_child("baseline-" + method, root, size, days_back, 1);  // warms the page cache
       const Measure base = run_child("baseline-" + method, root, size, days_back, runs);
       const Measure door = run_child(method, root, size, days_back, runs);
-      const double per_file_us = door.seconds * 1e6 / (static_cast<double>(size) * files);
-      std::printf("%-6s %6d x %-5d %9.3fs %9.3fs %7.2fx %12.2f %12ld %10ld\n", method.c_str(), size,
-                  files, base.seconds, door.seconds, door.seconds / base.seconds, per_file_us,
-                  base.peak_kb, door.peak_kb);
-      std::fflush(stdout);
+      auto print = [&](const char* label, const Measure& measure) {
+        const double per_file_us = measure.seconds * 1e6 / (static_cast<double>(size) * files);
+        std::printf("%-6s %6d x %-5d %9.3fs %9.3fs %7.2fx %12.2f %12ld %10ld\n", label, size, files,
+                    base.seconds, measure.seconds, measure.seconds / base.seconds, per_file_us,
+                    base.peak_kb, measure.peak_kb);
+        std::fflush(stdout);
+      };
+      print(method.c_str(), door);
+      // After the door's run, whose FILES.DAT and DESC.DAT it writes again.
+      if (method == "FDB") print("floor", run_child("floor-FDB", root, size, days_back, runs));
     }
   }
   if (temporary) fs::remove_all(dir);

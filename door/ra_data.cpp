@@ -11,6 +11,9 @@
 namespace door {
 namespace {
 
+// Area numbers are 16-bit signed: a record beyond this one has none.
+constexpr std::uint64_t kHighestAreaNumber = 32767;
+
 // FILES.RA record offsets.
 constexpr std::size_t kAreaNameLengthOffset = 4;
 constexpr std::size_t kAreaPathLengthOffset = 46;
@@ -112,6 +115,10 @@ void LoadAreaTable(DoorState& state) {
   }
   const long security_level = NumericLevel(state.caller.security_level);
   const std::uint64_t records = FilesRaRecordCount(file->length());
+  if (records > kHighestAreaNumber) {
+    machine::throw_door_error(machine::DoorErrorNumber::kOverflow,
+                              "more FILES.RA records than an area number counts");
+  }
   state.areas.clear();
   std::array<std::uint8_t, kFilesRaRecordSize> record{};
   for (std::uint64_t j = 1; j <= records; ++j) {

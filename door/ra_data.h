@@ -36,7 +36,8 @@ std::uint64_t FilesRaRecordCount(std::uint64_t length);
 // Step 11: the log file name (removes an empty CONFIG.RA).
 void ReadLogFileName(DoorState& state);
 // Step 12: the area table. Stops the door when FILES.RA is missing or empty;
-// an area beyond the table's room fails with error 9.
+// an area beyond the table's room fails with error 9, a FILES.RA of more
+// records than a 16-bit signed area number counts (32767) with error 6.
 void LoadAreaTable(DoorState& state);
 // Adds an area, unless the caller's security level is below its list level.
 // The table's room is checked first, so a full table fails even for an area

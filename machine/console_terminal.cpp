@@ -329,6 +329,9 @@ class TerminalConsole : public Console {
   static std::optional<PcKey> from_character(char32_t character) {
     if (character == U'\n' || character == U'\r') return PcKey{"\r", 0};
     if (character == 0x7F || character == U'\b') return PcKey{"\b", 0};
+    // Ctrl-@ (Ctrl-Space): the PC's extended key 3, never a lone NUL, which
+    // the door reads as the carrier-lost key.
+    if (character == 0) return PcKey{std::string("\0\x03", 2), 0};
     if (character < 0x80) return PcKey{std::string(1, static_cast<char>(character)), 0};
     if (const std::optional<std::uint8_t> byte = UnicodeToCp437(character)) {
       return PcKey{std::string(1, static_cast<char>(*byte)), 0};

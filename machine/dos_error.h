@@ -33,6 +33,7 @@ enum class DosErrorCode : int {
 // The door's error numbers.
 enum class DoorErrorNumber : int {
   kIllegalFunctionCall = 5,
+  kOverflow = 6,
   kSubscriptOutOfRange = 9,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,

@@ -32,6 +32,7 @@ extern "C" void NoteHangUp(int) {
 struct HangUpWatch::Saved {
   struct sigaction hup {};
   struct sigaction term {};
+  struct sigaction interrupt {};
   struct sigaction pipe {};
   std::sig_atomic_t hung_up = 0;
   int wake_write_fd = -1;
@@ -60,6 +61,7 @@ HangUpWatch::HangUpWatch() {
   action.sa_flags = 0;
   sigaction(SIGHUP, &action, &saved_->hup);
   sigaction(SIGTERM, &action, &saved_->term);
+  sigaction(SIGINT, &action, &saved_->interrupt);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -69,6 +71,7 @@ HangUpWatch::HangUpWatch() {
 HangUpWatch::~HangUpWatch() {
   sigaction(SIGHUP, &saved_->hup, nullptr);
   sigaction(SIGTERM, &saved_->term, nullptr);
+  sigaction(SIGINT, &saved_->interrupt, nullptr);
   sigaction(SIGPIPE, &saved_->pipe, nullptr);
   g_wake_write_fd = saved_->wake_write_fd;
   g_wake_read_fd = saved_->wake_read_fd;

@@ -1,7 +1,8 @@
 #pragma once
 // The hang-up signals: SIGHUP, and SIGTERM which a BBS sends when the caller
 // has gone, count as a lost carrier instead of ending the process in the
-// middle of a write.
+// middle of a write. So does SIGINT: an interrupt from outside ends the call
+// the same ordinary way, with every terminal given back.
 //
 // The handlers only note the signal and write a byte into a pipe, so that a
 // poll() waiting for input or for room on a line wakes up. SIGPIPE is

@@ -72,7 +72,7 @@ class Machine {
   // standard error with no console to show it).
   void report_line(std::string_view line);
 
-  // SIGHUP / SIGTERM seen: every carrier reads lost from then on.
+  // SIGHUP / SIGTERM / SIGINT seen: every carrier reads lost from then on.
   bool hung_up() const;
 
   // Flushes and gives every terminal back (the end of the process).

@@ -25,8 +25,13 @@ DateWindow::DateWindow(int days_back, TodaySource today)
 
 bool DateWindow::contains(std::uint16_t packed_date) const {
   if (days_back_ == kAllFiles) return true;
-  const std::uint16_t today = DayNumber(SystemDateText(today_()));
-  return InsideDateWindow(DayNumber(DosDateText(packed_date)), days_back_, today);
+  const machine::DosDate date = today_();
+  if (date.year != today_date_.year || date.month != today_date_.month ||
+      date.day != today_date_.day) {
+    today_date_ = date;
+    today_number_ = DayNumber(SystemDateText(date));
+  }
+  return InsideDateWindow(PackedDateDayNumber(packed_date), days_back_, today_number_);
 }
 
 }  // namespace packet

@@ -38,6 +38,9 @@ class DateWindow {
  private:
   int days_back_;
   TodaySource today_;
+  // The day number of the date asked for last: the date seldom changes.
+  mutable machine::DosDate today_date_{0, 0, 0, 0};
+  mutable std::uint16_t today_number_ = 0;
 };
 
 }  // namespace packet

@@ -45,6 +45,15 @@ std::uint16_t DayNumber(std::string_view date_text) {
   return static_cast<std::uint16_t>(n);
 }
 
+std::uint16_t PackedDateDayNumber(std::uint16_t packed_date) {
+  const int lo = packed_date & 0xFF;
+  const int hi = packed_date >> 8;
+  const int year = 1980 + hi / 2;
+  const int text_year = (year < 2000 ? 1900 : 2000) + year % 100;
+  const int n = ((lo / 32) + 8 * (hi & 1)) * 32 + (lo & 31) + (text_year - 1980) * 365;
+  return static_cast<std::uint16_t>(n);
+}
+
 std::string SystemDateText(const machine::DosDate& date) {
   std::string year = std::to_string(date.year);
   while (year.size() < 4) year.insert(year.begin(), '0');

@@ -20,6 +20,9 @@ std::string DosDateText(std::uint16_t packed_date);
 // The day number of a date text; each field is read as a decimal number,
 // characters that do not form one counting 0.
 std::uint16_t DayNumber(std::string_view date_text);
+// DayNumber(DosDateText(packed_date)) without the text, for a scan that asks
+// for every file (the years 2100..2107 count as 2000..2007 there too).
+std::uint16_t PackedDateDayNumber(std::uint16_t packed_date);
 // The system date as MM-DD-YYYY.
 std::string SystemDateText(const machine::DosDate& date);
 // "SU1" .. "SA1" for the date's weekday.

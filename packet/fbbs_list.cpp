@@ -10,17 +10,28 @@ constexpr std::size_t kNameColumns = 12;
 constexpr std::size_t kDescriptionStart = 13;  // column 14
 constexpr std::size_t kLookedAt = 94;
 
-std::string trim_trailing_spaces(std::string text) {
+std::string_view trim_trailing_spaces(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+void tabs_to_spaces(std::string& text) {
+  std::replace(text.begin(), text.end(), '\t', ' ');
+}
+
+// TABs become spaces, then trailing spaces go: a trailing TAB goes with them.
+std::string spaced_and_trimmed(std::string_view text) {
+  std::string result(text);
+  tabs_to_spaces(result);
+  result.resize(trim_trailing_spaces(result).size());
+  return result;
 }
 
 }  // namespace
 
 std::string TabsToSpaces(std::string_view text) {
   std::string result(text);
-  std::replace(result.begin(), result.end(), '\t', ' ');
+  tabs_to_spaces(result);
   return result;
 }
 
@@ -29,11 +40,11 @@ bool IsFbbsContinuationLine(std::string_view line) {
 }
 
 FbbsFileLine ParseFbbsFileLine(std::string_view line) {
-  const std::string looked_at = TabsToSpaces(line.substr(0, kLookedAt));
+  const std::string_view looked_at = line.substr(0, kLookedAt);
   FbbsFileLine parsed;
-  parsed.name = trim_trailing_spaces(looked_at.substr(0, kNameColumns));
+  parsed.name = spaced_and_trimmed(looked_at.substr(0, kNameColumns));
   if (looked_at.size() > kDescriptionStart) {
-    parsed.description = trim_trailing_spaces(looked_at.substr(kDescriptionStart));
+    parsed.description = spaced_and_trimmed(looked_at.substr(kDescriptionStart));
   }
   return parsed;
 }
@@ -41,7 +52,10 @@ FbbsFileLine ParseFbbsFileLine(std::string_view line) {
 std::string FbbsContinuationText(std::string_view line) {
   const std::size_t plus = line.find('+');
   const std::string_view text = plus == std::string_view::npos ? line : line.substr(plus + 1);
-  return TabsToSpaces(trim_trailing_spaces(std::string(text)));
+  // Trailing spaces go first: a trailing TAB stays, as a space.
+  std::string result(trim_trailing_spaces(text));
+  tabs_to_spaces(result);
+  return result;
 }
 
 bool IsPlainFileName(std::string_view name) {

@@ -1,7 +1,11 @@
 #include "packet/fdb_records.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
 
+#include "packet/fbbs_list.h"
 #include "packet/le_bytes.h"
 
 namespace packet {
@@ -14,8 +18,9 @@ FdbHeader ParseFdbHeader(std::span<const std::uint8_t, fdb_header::kRecordSize> 
   FdbHeader header;
   const int length =
       std::min<int>(record[fdb_header::kNameLengthOffset], fdb_header::kMaxNameLength);
-  header.name.assign(record.begin() + fdb_header::kNameOffset,
-                     record.begin() + fdb_header::kNameOffset + length);
+  header.name = std::string_view(
+      reinterpret_cast<const char*>(record.data() + fdb_header::kNameOffset),
+      static_cast<std::size_t>(length));
   header.size = get_u32(record, fdb_header::kSizeOffset);
   header.date = get_u16(record, fdb_header::kDateOffset);
   header.flags = record[fdb_header::kFlagsOffset];
@@ -53,20 +58,69 @@ std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& posi
   return std::string(first, text.end());
 }
 
+namespace {
+
+// 0x80 in every byte of `word` that is zero, and nothing in the others.
+constexpr std::uint64_t zero_bytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+}  // namespace
+
+void DescriptionText::assign(std::span<const std::uint8_t> text) {
+  text_ = text;
+  ends_.clear();
+  hint_ = 0;
+  const std::uint8_t* const bytes = text.data();
+  const std::size_t size = text.size();
+  // bytes[i] is a zero or a CR.
+  auto take_if_end = [&](std::size_t i) {
+    if (bytes[i] == 0 || (i + 1 < size && bytes[i + 1] == '\n')) ends_.push_back(i);
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time, each zero or CR found by its bit.
+    constexpr std::uint64_t kCrs = 0x0101010101010101 * '\r';
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      for (std::uint64_t hits = zero_bytes(word) | zero_bytes(word ^ kCrs); hits != 0;
+           hits &= hits - 1) {
+        take_if_end(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8);
+      }
+    }
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] == 0 || bytes[i] == '\r') take_if_end(i);
+  }
+}
+
+std::size_t DescriptionText::first_end_from(std::size_t position) {
+  // Descriptions usually follow each other in the file.
+  if (hint_ <= ends_.size() && (hint_ == ends_.size() || ends_[hint_] >= position) &&
+      true) {
+    return hint_;
+  }
+  return static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), position) -
+                                  ends_.begin());
+}
+
+std::string_view DescriptionText::fitted(std::size_t begin, std::size_t end) const {
+  std::size_t length = std::min(end - begin, kDescWidth);
+  const char* const line = reinterpret_cast<const char*>(text_.data() + begin);
+  while (length > 0 && line[length - 1] == ' ') --length;
+  return std::string_view(line, length);
+}
+
 std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
                                              std::uint32_t position) {
   std::vector<std::string> lines;
-  if (position == fdb_header::kNoDescription) return lines;
-  std::uint64_t at = position;
-  bool ended = false;
-  while (at < text.size() && !ended) {
-    std::string line = ReadDescLine(text, at, ended);
-    line.resize(std::min(line.size(), kDescWidth));
-    const std::size_t end = line.find_last_not_of(' ');
-    line.resize(end == std::string::npos ? 0 : end + 1);
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    lines.push_back(std::move(line));
-  }
+  DescriptionText description;
+  description.assign(text);
+  description.for_each_line(position, [&lines](std::string_view line) {
+    lines.push_back(TabsToSpaces(line));
+  });
   return lines;
 }
 
@@ -85,12 +139,18 @@ std::string FileDatabaseDirectory(std::span<const std::uint8_t> config_ra,
   return directory;
 }
 
-std::optional<int> DatabaseNumber(std::span<const std::uint8_t> files_rdx,
-                                  std::uint16_t area_number) {
+DatabaseIndex::DatabaseIndex(std::span<const std::uint8_t> files_rdx)
+    : first_(std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1, 0) {
   for (std::size_t i = 0; i + 1 < files_rdx.size(); i += 2) {
-    if (get_u16(files_rdx, i) == area_number) return static_cast<int>(i / 2 + 1);
+    std::uint32_t& first = first_[get_u16(files_rdx, i)];
+    if (first == 0) first = static_cast<std::uint32_t>(i / 2 + 1);
   }
-  return std::nullopt;
+}
+
+std::optional<int> DatabaseIndex::number(std::uint16_t area_number) const {
+  const std::uint32_t first = first_[area_number];
+  if (first == 0) return std::nullopt;
+  return static_cast<int>(first);
 }
 
 }  // namespace packet

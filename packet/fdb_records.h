@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kNoDescription = 0xFFFFFFFF;
 }  // namespace fdb_header
 
 struct FdbHeader {
-  std::string name;
+  std::string_view name;  // in the record it was read from
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS packed date
   std::uint8_t flags = 0;
@@ -56,6 +56,32 @@ bool FdbHeaderTaken(const FdbHeader& header);
 // before the end of the text the rest is the line and `ended` is true.
 std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& position, bool& ended);
 
+// A TXT file held in memory with the position of every line end (a zero
+// byte, or a CR that a LF follows) found in one pass over it: a description
+// then costs its own lines, never a search through the same long run of
+// text again, however many headers point into it.
+class DescriptionText {
+ public:
+  // `text` must stay valid while the lines are read; the index's memory is
+  // kept for the next file.
+  void assign(std::span<const std::uint8_t> text);
+
+  // Calls line(text) for each line of the description at `position`, as
+  // ReadDescLine reads them, each fitted to 80 characters with its trailing
+  // spaces removed (TABs still in it). None for FFFFFFFF or a position at or
+  // past the end.
+  template <typename LineFn>
+  void for_each_line(std::uint32_t position, LineFn&& line);
+
+ private:
+  std::size_t first_end_from(std::size_t position);
+  std::string_view fitted(std::size_t begin, std::size_t end) const;
+
+  std::span<const std::uint8_t> text_;
+  std::vector<std::size_t> ends_;
+  std::size_t hint_ = 0;  // where the next description's ends usually start
+};
+
 // The description lines of a header: none for the FFFFFFFF position; each
 // line fitted to 80 characters, trailing spaces removed, TABs as spaces.
 std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
@@ -64,8 +90,32 @@ std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
 // The file database directory, ending in "\".
 std::string FileDatabaseDirectory(std::span<const std::uint8_t> config_ra, std::string_view ra_dir);
 
-// The database number of an area number, or nullopt when no entry holds it.
-std::optional<int> DatabaseNumber(std::span<const std::uint8_t> files_rdx,
-                                  std::uint16_t area_number);
+// The database numbers of FILES.RDX, looked up for every area of a scan
+// without going through the file again each time.
+class DatabaseIndex {
+ public:
+  explicit DatabaseIndex(std::span<const std::uint8_t> files_rdx);
+  // The database number of an area number, or nullopt when no entry holds it.
+  std::optional<int> number(std::uint16_t area_number) const;
+
+ private:
+  std::vector<std::uint32_t> first_;  // by area number: position from 1, 0 for none
+};
+
+template <typename LineFn>
+void DescriptionText::for_each_line(std::uint32_t position, LineFn&& line) {
+  if (position == fdb_header::kNoDescription || position >= text_.size()) return;
+  std::size_t begin = position;
+  std::size_t end_index = first_end_from(begin);
+  for (;;) {
+    const std::size_t end = end_index < ends_.size() ? ends_[end_index] : text_.size();
+    line(fitted(begin, end));
+    if (end == text_.size() || text_[end] == 0) break;
+    begin = end + 2;  // past CR LF
+    ++end_index;
+    if (begin >= text_.size()) break;
+  }
+  hint_ = end_index + 1;
+}
 
 }  // namespace packet

@@ -1,6 +1,7 @@
 #include "packet/packet_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "packet/le_bytes.h"
 
@@ -16,6 +17,38 @@ std::string_view trim_trailing_spaces(std::string_view text) {
 template <std::size_t N>
 void put_text(std::array<std::uint8_t, N>& record, std::size_t offset, std::string_view text) {
   std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// Copies a short text in pieces of fixed sizes (the last one overlapping the
+// one before), each done in registers: a copy of a size known only at run
+// time costs more than all the record's other work. With kTabsToSpaces every
+// TAB becomes a space on the way.
+template <bool kTabsToSpaces, std::size_t N>
+void copy_piece(std::uint8_t* out, const char* in) {
+  std::uint8_t piece[N];
+  std::memcpy(piece, in, N);
+  if constexpr (kTabsToSpaces) {
+    for (std::size_t i = 0; i < N; ++i) piece[i] = piece[i] == '\t' ? std::uint8_t{' '} : piece[i];
+  }
+  std::memcpy(out, piece, N);
+}
+
+template <bool kTabsToSpaces>
+void copy_short(std::uint8_t* out, std::string_view text) {
+  const char* in = text.data();
+  const std::size_t size = text.size();
+  if (size >= 16) {
+    for (std::size_t i = 0; i + 16 <= size; i += 16) copy_piece<kTabsToSpaces, 16>(out + i, in + i);
+    copy_piece<kTabsToSpaces, 16>(out + size - 16, in + size - 16);
+  } else if (size >= 8) {
+    copy_piece<kTabsToSpaces, 8>(out, in);
+    copy_piece<kTabsToSpaces, 8>(out + size - 8, in + size - 8);
+  } else if (size >= 4) {
+    copy_piece<kTabsToSpaces, 4>(out, in);
+    copy_piece<kTabsToSpaces, 4>(out + size - 4, in + size - 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) copy_piece<kTabsToSpaces, 1>(out + i, in + i);
+  }
 }
 
 }  // namespace
@@ -46,24 +79,36 @@ void SetAreaCounters(areas_dat::Record& record, std::uint32_t first_record,
 }
 
 files_dat::Record FilesRecord(const FilesRecordFields& fields) {
-  files_dat::Record record{};
-  const std::string_view name = fields.name.substr(0, files_dat::kMaxNameLength);
-  put_text(record, files_dat::kNameOffset, name);
-  put_u32(record, files_dat::kSizeOffset, fields.size);
-  put_u16(record, files_dat::kDateOffset, fields.date);
-  put_u32(record, files_dat::kFirstDescOffset, fields.first_desc);
-  put_u32(record, files_dat::kDescCountOffset, fields.desc_count);
-  put_u16(record, files_dat::kAreaOffset, fields.area);
+  files_dat::Record record;
+  PutFilesRecord(record, fields);
   return record;
+}
+
+void PutFilesRecord(std::span<std::uint8_t, files_dat::kRecordSize> out,
+                    const FilesRecordFields& fields) {
+  const std::string_view name = fields.name.substr(0, files_dat::kMaxNameLength);
+  std::memset(out.data(), 0, files_dat::kNameField);
+  copy_short<false>(out.data() + files_dat::kNameOffset, name);
+  put_u32(out, files_dat::kSizeOffset, fields.size);
+  put_u16(out, files_dat::kDateOffset, fields.date);
+  put_u32(out, files_dat::kFirstDescOffset, fields.first_desc);
+  put_u32(out, files_dat::kDescCountOffset, fields.desc_count);
+  put_u16(out, files_dat::kAreaOffset, fields.area);
 }
 
 desc_dat::Record DescRecord(std::string_view text, DescFill fill) {
   desc_dat::Record record;
-  record.fill(fill == DescFill::kZeros ? 0 : ' ');
-  const std::string_view kept = text.substr(0, desc_dat::kMaxTextLength);
-  record[0] = static_cast<std::uint8_t>(kept.size());
-  put_text(record, 1, kept);
+  PutDescRecord(record, text, fill);
   return record;
+}
+
+void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::string_view text,
+                   DescFill fill) {
+  const std::string_view kept = text.substr(0, desc_dat::kMaxTextLength);
+  std::uint8_t* const stored = out.data() + 1;
+  out[0] = static_cast<std::uint8_t>(kept.size());
+  std::memset(stored, fill == DescFill::kZeros ? 0 : ' ', desc_dat::kMaxTextLength);
+  copy_short<true>(stored, kept);
 }
 
 }  // namespace packet

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace packet {
@@ -66,8 +67,14 @@ struct FilesRecordFields {
   std::uint16_t area = 0;
 };
 files_dat::Record FilesRecord(const FilesRecordFields& fields);
+void PutFilesRecord(std::span<std::uint8_t, files_dat::kRecordSize> out,
+                    const FilesRecordFields& fields);
 
-// A description line; a text of more than 79 characters keeps its first 79.
+// A description line: a text of more than 79 characters keeps its first 79,
+// and every TAB in it becomes a space (neither method keeps one; the FDB scan
+// leaves the replacing to this copy).
 desc_dat::Record DescRecord(std::string_view text, DescFill fill);
+void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::string_view text,
+                   DescFill fill);
 
 }  // namespace packet

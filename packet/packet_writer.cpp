@@ -7,22 +7,19 @@
 namespace packet {
 
 namespace {
-constexpr std::size_t kFlushSize = 64 * 1024;
+// Large enough that a big packet takes few writes, small enough to stay far
+// below one area's data.
+constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::string_view kAreasDat = "AREAS.DAT";
 constexpr std::string_view kFilesDat = "FILES.DAT";
 constexpr std::string_view kDescDat = "DESC.DAT";
 }  // namespace
 
-void PacketWriter::PendingFile::add(std::span<const std::uint8_t> record) {
-  pending.insert(pending.end(), record.begin(), record.end());
-  if (pending.size() >= kFlushSize) flush();
-}
-
 void PacketWriter::PendingFile::flush() {
-  if (pending.empty() || !file) return;
-  file->write_at(written, pending);
-  written += pending.size();
-  pending.clear();
+  if (used == 0 || !file) return;
+  file->write_at(written, std::span<const std::uint8_t>(buffer.data(), used));
+  written += used;
+  used = 0;
 }
 
 PacketWriter::PacketWriter(door::DoorState& state, std::string quiv_dir)
@@ -51,6 +48,11 @@ void PacketWriter::create_entry_files() {
   door::DeleteFile(state_, path(kDescDat));
   files_.file = state_.machine.dos().open_binary(path(kFilesDat), machine::CreateMode::kTruncate);
   desc_.file = state_.machine.dos().open_binary(path(kDescDat), machine::CreateMode::kTruncate);
+  for (PendingFile* f : {&files_, &desc_}) {
+    f->buffer.resize(kBufferSize);
+    f->used = 0;
+    f->written = 0;
+  }
   entries_written_ = 0;
   lines_written_ = 0;
 }
@@ -60,19 +62,31 @@ void PacketWriter::open_area(int area_position) {
 }
 
 void PacketWriter::write_entry(const FileEntry& entry) {
-  AreaCounters& counters = counters_.at(entry.area);
-  ++counters.entry_count;
-  ++entries_written_;
-  const std::uint32_t first_desc = lines_written_ + 1;
-  const std::uint32_t line_count =
-      entry.lines ? static_cast<std::uint32_t>(entry.lines->size()) : 0;
-  for (std::uint32_t i = 0; i < line_count; ++i) {
-    ++lines_written_;
-    const DescFill fill = i == 0 ? entry.first_line_fill : DescFill::kSpaces;
-    desc_.add(DescRecord((*entry.lines)[i], fill));
+  begin_entry();
+  if (entry.lines) {
+    for (std::size_t i = 0; i < entry.lines->size(); ++i) {
+      add_line((*entry.lines)[i], i == 0 ? entry.first_line_fill : DescFill::kSpaces);
+    }
   }
-  files_.add(FilesRecord({entry.name, entry.size, entry.date, first_desc, line_count,
-                          static_cast<std::uint16_t>(entry.area)}));
+  end_entry(entry.name, entry.size, entry.date, entry.area);
+}
+
+void PacketWriter::begin_entry() {
+  entry_first_line_ = lines_written_ + 1;
+}
+
+void PacketWriter::add_line(std::string_view text, DescFill fill) {
+  ++lines_written_;
+  PutDescRecord(desc_.next_record<desc_dat::kRecordSize>(), text, fill);
+}
+
+void PacketWriter::end_entry(std::string_view name, std::uint32_t size, std::uint16_t date,
+                             int area_position) {
+  ++counters_.at(static_cast<std::size_t>(area_position)).entry_count;
+  ++entries_written_;
+  PutFilesRecord(files_.next_record<files_dat::kRecordSize>(),
+                 {name, size, date, entry_first_line_, lines_written_ + 1 - entry_first_line_,
+                  static_cast<std::uint16_t>(area_position)});
 }
 
 void PacketWriter::close_entry_files() {
@@ -80,6 +94,7 @@ void PacketWriter::close_entry_files() {
     f->flush();
     if (f->file) f->file->close();
     f->file.reset();
+    f->buffer = {};
   }
 }
 

@@ -4,8 +4,10 @@
 // record, entry count) for every area position of the area table.
 //
 // Order of use: write_areas, create_entry_files, then per selected area
-// open_area and write_entry for each of its files, then close_entry_files
-// and store_area_counters.
+// open_area and for each of its files either write_entry or begin_entry,
+// add_line for each description line and end_entry; then close_entry_files
+// and store_area_counters. Records are built in place in two large buffers
+// that go to the disk in few writes.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +47,11 @@ class PacketWriter {
   // The area's list is open: its entries start at the next record.
   void open_area(int area_position);
   void write_entry(const FileEntry& entry);
+  // The same in steps, for a scan whose lines are not kept anywhere: the
+  // lines' DESC.DAT records go first, the FILES.DAT record at the end.
+  void begin_entry();
+  void add_line(std::string_view text, DescFill fill);
+  void end_entry(std::string_view name, std::uint32_t size, std::uint16_t date, int area_position);
   void close_entry_files();
   // Puts every area's counters into its AREAS.DAT record.
   void store_area_counters();
@@ -54,12 +61,20 @@ class PacketWriter {
   const AreaCounters& counters(int area_position) const { return counters_.at(area_position); }
 
  private:
-  // Record files written in large pieces rather than one write per record.
+  // A record file written in large pieces rather than one write per record.
   struct PendingFile {
     std::optional<machine::BinaryFile> file;
-    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t> buffer;
+    std::size_t used = 0;
     std::uint64_t written = 0;
-    void add(std::span<const std::uint8_t> record);
+    // Room for the next record of N bytes, in the buffer.
+    template <std::size_t N>
+    std::span<std::uint8_t, N> next_record() {
+      if (buffer.size() - used < N) flush();
+      const std::span<std::uint8_t, N> record(buffer.data() + used, N);
+      used += N;
+      return record;
+    }
     void flush();
   };
 
@@ -70,6 +85,7 @@ class PacketWriter {
   std::vector<AreaCounters> counters_;  // index: area position, 0 unused
   std::uint32_t entries_written_ = 0;
   std::uint32_t lines_written_ = 0;
+  std::uint32_t entry_first_line_ = 0;  // of the entry begun last
   PendingFile files_;
   PendingFile desc_;
 };

@@ -66,7 +66,11 @@ std::string CallerKey(std::string received) {
         std::all_of(received.begin(), received.end(), [](char c) { return c == '\x1b'; });
     received = only_escapes ? kEsc : std::string();
   }
-  return received.substr(0, 1);
+  received = received.substr(0, 1);
+  // A NUL typed by the caller (Ctrl-@, a telnet CR NUL) is no key: it must
+  // never pass for the carrier-lost key and end the call.
+  if (received == kCarrierLostKey) return {};
+  return received;
 }
 
 std::string WaitKey(Terminal& terminal) {

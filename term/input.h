@@ -21,7 +21,7 @@ std::string WaitKey(Terminal& terminal);
 
 // The key that the caller's received bytes make: ESC "[" x gives x, a run of
 // ESC gives ESC, any other text with an ESC gives the empty key, and of
-// several characters only the first counts.
+// several characters only the first counts; a NUL gives the empty key.
 std::string CallerKey(std::string received);
 
 // The number field: returns the digits shown at Enter, the empty text at ESC,

@@ -43,9 +43,13 @@ void RecordLastPacketDate(door::DoorState& state) {
 
 }  // namespace
 
-std::string SizeText(std::uint32_t size) { return std::to_string(size); }
+std::string SizeText(std::uint32_t size) {
+  return std::to_string(size);
+}
 
-std::string SizeText(const machine::FindData& block) { return SizeText(block.size()); }
+std::string SizeText(const machine::FindData& block) {
+  return SizeText(block.size());
+}
 
 door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name,
                           const std::string& days_text) {
@@ -59,8 +63,8 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
   const std::string packet_path = state.config.quiv_dir + packet_name;
   if (!CancelsDownload(key)) {
     const std::string host_packet = state.machine.dos().host_path(packet_path).string();
-    state.machine.run_command(
-        DownloadCommand(state.config.dl_com, state.caller.com_port, machine::shell_quote(host_packet)));
+    state.machine.run_command(DownloadCommand(state.config.dl_com, state.caller.com_port,
+                                              machine::shell_quote(host_packet)));
     RecordLastPacketDate(state);
     door::WriteLogLine(state, " D/Led: " + size_text + " bytes from " + days_text + " days");
   }

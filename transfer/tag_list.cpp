@@ -23,8 +23,10 @@ void ForEachTagRecord(const machine::BinaryFile& file, std::uint64_t count,
                       const std::function<void(const TagRecord&)>& visit) {
   std::vector<std::uint8_t> chunk(kRecordsPerRead * kTagRecordSize);
   for (std::uint64_t first = 0; first < count; first += kRecordsPerRead) {
-    const auto records = static_cast<std::size_t>(std::min<std::uint64_t>(count - first, kRecordsPerRead));
-    const std::size_t got = file.read_at(first * kTagRecordSize, {chunk.data(), records * kTagRecordSize});
+    const auto records =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count - first, kRecordsPerRead));
+    const std::size_t got =
+        file.read_at(first * kTagRecordSize, {chunk.data(), records * kTagRecordSize});
     if (got < records * kTagRecordSize) {
       machine::throw_door_error(machine::DoorErrorNumber::kInputPastEnd, "tag file shrank");
     }
@@ -78,10 +80,14 @@ std::uint16_t LookupFile(door::DoorState& state, std::string_view path) {
 
 std::uint16_t LookupStatus(machine::DosErrorCode code) {
   switch (code) {
-    case machine::DosErrorCode::kNone: return 0;
-    case machine::DosErrorCode::kFileNotFound: return 1;
-    case machine::DosErrorCode::kPathNotFound: return 2;
-    default: return 3;
+    case machine::DosErrorCode::kNone:
+      return 0;
+    case machine::DosErrorCode::kFileNotFound:
+      return 1;
+    case machine::DosErrorCode::kPathNotFound:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -102,8 +108,8 @@ void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
     tag_file->close();
   }
   door::DeleteFile(state, tag_file_name);
-  door::WriteLogLine(state, " U/Led a TAG-File " + tag_file_name + ": " + std::to_string(length) +
-                                "bytes");
+  door::WriteLogLine(
+      state, " U/Led a TAG-File " + tag_file_name + ": " + std::to_string(length) + "bytes");
 
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);

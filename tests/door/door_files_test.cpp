@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "door/config.h"
 #include "door/drop_files.h"
 #include "door/exits.h"
 #include "door/log.h"
@@ -94,6 +99,37 @@ TEST_F(DoorFilesTest, UserRecordCreatedOnceAndFoundAgain) {
   EXPECT_EQ(state->user.record_number, 1u);
   EXPECT_EQ(read("c/QUIV/USERS.DAT"),
             Record("John Smith") + Record("JOHN SMITH") + Record("John Smithson"));
+}
+
+// Another node holding the lock has its record written before this node
+// looks: the two never take the same record number.
+TEST_F(DoorFilesTest, FindOrCreateWaitsForAnotherNodesLock) {
+  const std::string users = host("c/QUIV/USERS.DAT").string();
+  const std::string other = Record("Other Node");
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(users.c_str(), O_RDWR | O_CREAT, 0644);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLKW, &whole) != 0) _exit(1);
+    if (::write(locked[1], "L", 1) != 1) _exit(1);
+    usleep(200 * 1000);  // a slow node: the lookup must wait, not race
+    const bool written = pwrite(fd, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size());
+    _exit(written ? 0 : 1);  // the exit releases the lock
+  }
+  close(locked[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  close(locked[0]);
+  door::FindOrCreateUserRecord(*state);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(state->user.record_number, 2u);
+  EXPECT_EQ(read("c/QUIV/USERS.DAT"), other + Record("John Smith"));
 }
 
 TEST_F(DoorFilesTest, FoundRecordIsTakenAsStored) {
@@ -199,6 +235,88 @@ TEST_F(DoorFilesTest, AreaTableHolds2056AreasAndFailsWithNineOnTheNext) {
   // One more, even one above the caller's level, is beyond the table.
   write("c/RA/FILES.RA", files_ra + sample_bbs::FilesRaRecord("Hidden", "C:\\FILES", 0, 65535));
   EXPECT_EQ(ErrorNumber([&] { door::LoadAreaTable(*state); }), 9);
+}
+
+// The record count is rounded, so a last record cut short after at least
+// half of it is still read; the area number's 16 bits bound the file.
+TEST_F(DoorFilesTest, AreaTableFromDamagedFilesRa) {
+  const std::string area = sample_bbs::FilesRaRecord("Area", "C:\\FILES", 0, 0);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::size_t areas;  // or the error number below
+    int error = 0;
+  };
+  state->caller.security_level = "65535";  // the garbage's list level too
+  std::string beyond_area_numbers = area;
+  beyond_area_numbers.resize(168 * 32768, '\0');
+  const Case cases[] = {
+      {"last record cut after its name and path", area + area.substr(0, 84), 2},
+      {"last record cut before half of it", area + area.substr(0, 83), 1},
+      {"garbage lengths", std::string(4, '\0') + std::string(164, '\xFF'), 1},
+      {"32767 records", beyond_area_numbers.substr(0, 168 * 32767), 1},
+      {"32768 records", beyond_area_numbers, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write("c/RA/FILES.RA", c.bytes);
+    EXPECT_EQ(ErrorNumber([&] { door::LoadAreaTable(*state); }), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(state->areas.size(), c.areas);
+    }
+  }
+  // The garbage record's name and path are cut to their columns.
+  write("c/RA/FILES.RA", std::string(4, '\0') + std::string(164, '\xFF'));
+  door::LoadAreaTable(*state);
+  EXPECT_EQ(state->areas[0].name, std::string(40, '\xFF'));
+  EXPECT_EQ(state->areas[0].path, std::string(40, '\xFF'));
+}
+
+// QUIV.CFG as a file: its line endings, a Ctrl-Z, stray NUL bytes, and where
+// it is looked for.
+TEST_F(DoorFilesTest, ConfigFileFromTheCurrentDirectory) {
+  using namespace std::string_literals;
+  const std::string rest = "TAG_DIR=T\r\nMETHOD=FBBS\r\nCOMP_UTIL=7z a $1 $2\r\n";
+  constexpr int kStop = -1;  // "Error in QUIV.CFG!"
+  struct Case {
+    const char* label;
+    const char* file_name;
+    std::string bytes;
+    int error;           // a door error number, kStop, or 0 when read
+    std::string dl_com;  // when read
+  };
+  const Case cases[] = {
+      {"LF endings, no end at the last line", "QUIV.CFG",
+       "QUIV_DIR=Q\nTAG_DIR=T\nMETHOD=FDB\nCOMP_UTIL=zip\nDL_COM=sz $2", 0, "sz $2"},
+      {"lower-case name on disk", "quiv.cfg", "QUIV_DIR=Q\r\n" + rest + "DL_COM=sz\r\n", 0, "sz"},
+      {"Ctrl-Z ends the text", "QUIV.CFG",
+       "QUIV_DIR=Q\r\n" + rest + "DL_COM=sz\r\n\x1A" + "METHOD=bad\r\n", 0, "sz"},
+      {"NUL bytes stay in their line", "QUIV.CFG",
+       "; a\0comment\r\nQUIV_DIR=Q\r\n"s + rest + "DL_COM=s\0z\r\n"s, 0, "s\0z"s},
+      {"one empty line", "QUIV.CFG", "\r\n", kStop, ""},
+      {"empty here, none next to the program", "QUIV.CFG", "", 53, ""},
+  };
+  const fs::path cwd = host("c/QUIV");
+  const ScopedCurrentDirectory in_cwd(cwd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& entry : fs::directory_iterator(cwd)) fs::remove(entry.path());
+    write(std::string("c/QUIV/") + c.file_name, c.bytes);
+    state->config = {};
+    int error = 0;
+    try {
+      error = ErrorNumber([&] { door::ReadConfig(*state); });
+    } catch (const door::StartupStop& stop) {
+      EXPECT_EQ(stop.message, "Error in QUIV.CFG!");
+      EXPECT_TRUE(stop.pause);
+      error = kStop;
+    }
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(state->config.dl_com, c.dl_com);
+      EXPECT_EQ(state->config.quiv_dir, "Q\\");
+    }
+  }
 }
 
 TEST_F(DoorFilesTest, MissingOrEmptyFilesRaStops) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "door/door_state.h"
 #include "machine/console.h"
@@ -17,6 +18,23 @@
 namespace door_test {
 
 namespace fs = std::filesystem;
+
+// The process's current directory changed for one scope.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const fs::path& to) : saved_(fs::current_path()) {
+    fs::current_path(to);
+  }
+  ~ScopedCurrentDirectory() {
+    std::error_code ignored;
+    fs::current_path(saved_, ignored);
+  }
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
 
 class DoorFilesTest : public ::testing::Test {
  protected:

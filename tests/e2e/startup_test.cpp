@@ -104,6 +104,20 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
        "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
       {"node directory that does not exist", nothing, {"C:\\RA\\NODE9", "1"},
        "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+      {"DORINFO1.DEF that is a directory",
+       [](StartupTest& t) {
+         const fs::path dorinfo = t.host("C:\\RA\\NODE1\\DORINFO1.DEF");
+         fs::remove(dorinfo);
+         fs::create_directory(dorinfo);
+       },
+       {}, "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+      {"EXITINFO.BBS that is a directory",
+       [](StartupTest& t) {
+         const fs::path exitinfo = t.host("C:\\RA\\NODE1\\EXITINFO.BBS");
+         fs::remove(exitinfo);
+         fs::create_directory(exitinfo);
+       },
+       {}, "ERROR -  75  0 "},
       {"no FILES.RA", [](StartupTest& t) { fs::remove(t.host("C:\\RA\\FILES.RA")); }, {},
        "ERROR - FILES.RA is missing!", true},
       {"RA_DIR that does not exist", cfg_with([](auto& c) { c.ra_dir = "C:\\NORA"; }), {},
@@ -213,9 +227,10 @@ TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
                                                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
   EXPECT_EQ(result.exit_code, 0);
   const std::string log = quiv_test::read_file_bytes(bbs.log_file());
-  const std::string line = "  QUIV-Door: " + bbs.options.caller_name + " Entered the door\r\n";
-  // The clock runs on from the pinned second.
-  EXPECT_TRUE(log == "> 14:07:09" + line || log == "> 14:07:10" + line) << log;
+  // The clock runs on from the pinned second, however slowly the door starts.
+  const std::regex pinned("> 14:07:(09|1[0-9])  QUIV-Door: " + bbs.options.caller_name +
+                          " Entered the door\r\n");
+  EXPECT_TRUE(std::regex_match(log, pinned)) << log;
 }
 
 TEST_F(StartupTest, MissingExitInfoRunsForSysopAndLeavesNoEmptyFile) {

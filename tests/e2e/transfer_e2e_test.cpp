@@ -1,17 +1,13 @@
 // The packet download and the tag file upload of the built door on the sample
 // BBS, with the caller's real ZMODEM programs on the other end of the line:
-// lrzsz `rz` receives the packet and `sz` sends the tag file, on the caller's
-// pty while the door runs its own `sz` / `rz` on the line.
+// lrzsz `rz` receives the packet and `sz` sends the tag file while the door
+// runs its own `sz` / `rz` on the line.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -19,9 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
@@ -37,52 +33,12 @@ using quiv_test::read_file_bytes;
 using quiv_test::write_file_bytes;
 
 constexpr int kPackTimeoutMs = 60000;  // scan and 7-Zip
-constexpr int kPeerTimeoutMs = 60000;
 constexpr const char* kMenuText = "]pload a tag-file";
-
-// Runs a program with its standard input and output on the caller's end of
-// the line, in `cwd`, and waits for it; its exit status, or -1 when it had to
-// be killed. Its standard error goes to `cwd`/peer.err. Once `hang_up_when`
-// holds, the caller hangs up (the program then sees the line go).
-int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, const fs::path& cwd,
-                    const std::function<bool()>& hang_up_when = {}) {
-  const int fd = door.caller_fd();
-  if (fd < 0) return -1;
-  const int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // the peer reads blocking; shared with the test's end
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd, 0);
-    dup2(fd, 1);
-    const int err = open((cwd / "peer.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (err >= 0) dup2(err, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
-  while (true) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      status = -1;
-      break;
-    }
-    if (hang_up_when && door.caller_fd() >= 0 && hang_up_when()) door.hang_up();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (door.caller_fd() == fd) fcntl(fd, F_SETFL, flags);
-  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -117,7 +73,8 @@ struct PacketEntry {
 std::vector<PacketEntry> PacketEntries(const std::string& files_dat) {
   std::vector<PacketEntry> entries;
   for (std::size_t at = 0; at + 29 <= files_dat.size(); at += 29) {
-    entries.push_back({std::string(files_dat.c_str() + at), sample_bbs::GetU16(files_dat, at + 27)});
+    entries.push_back(
+        {std::string(files_dat.c_str() + at), sample_bbs::GetU16(files_dat, at + 27)});
   }
   return entries;
 }
@@ -136,13 +93,15 @@ DosStamp StampOf(const fs::path& file) {
   DosStamp stamp;
   if ((st.st_mode & S_IWUSR) == 0) stamp.attribute |= 0x01;
   stamp.time = static_cast<std::uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  stamp.date = static_cast<std::uint16_t>((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  stamp.date = static_cast<std::uint16_t>((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 |
+                                          tm.tm_mday);
   return stamp;
 }
 
 class TransferE2eTest : public ::testing::Test {
  protected:
-  void Start(const std::string& method, bool automatic = false) {
+  void Start(const std::string& method, bool automatic = false,
+             quiv_test::CallerLine line = quiv_test::CallerLine::kPty) {
     sample_bbs::SampleOptions options;
     options.method = method;
     bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", options);
@@ -152,6 +111,7 @@ class TransferE2eTest : public ::testing::Test {
     if (automatic) door_options.args.push_back("/A");
     door_options.env = bbs.environment;
     door_options.cwd = bbs.cwd;
+    door_options.line = line;
     door = std::make_unique<DoorProcess>(door_options);
     if (!automatic) {
       ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
@@ -183,15 +143,18 @@ class TransferE2eTest : public ::testing::Test {
     if (from_menu) door->send_caller("D");
     EXPECT_TRUE(door->wait_caller_text("Days to scan back:")) << door->caller_screen().dump();
     door->send_caller("\r");
-    EXPECT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs)) << door->caller_screen().dump();
+    EXPECT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs))
+        << door->caller_screen().dump();
     auto& screen = door->caller_screen();
     return {Trimmed(screen.text_at(4, 12, 20)), Trimmed(screen.text_at(5, 12, 20))};
   }
 
   // Enter at the prompt, then the caller's rz takes the packet.
-  fs::path ReceivePacket(const std::string& packet_name, const std::function<bool()>& hang_up_when = {}) {
+  fs::path ReceivePacket(const std::string& packet_name,
+                         const std::function<bool()>& hang_up_when = {}) {
     door->send_caller("\r");
-    EXPECT_EQ(RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir(), hang_up_when), 0) << peer_errors();
+    EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir(), hang_up_when), 0)
+        << "caller: " << peer_errors() << "door: " << door->stderr_text();
     const auto received = FindIgnoringCase(caller_dir(), packet_name);
     EXPECT_TRUE(received.has_value()) << packet_name << " not received; " << peer_errors();
     return received.value_or(caller_dir() / packet_name);
@@ -210,7 +173,7 @@ class TransferE2eTest : public ::testing::Test {
     } else {
       std::vector<std::string> argv = {"sz", "-q"};
       argv.insert(argv.end(), files.begin(), files.end());
-      EXPECT_EQ(RunOnCallerLine(*door, argv, caller_dir()), 0) << peer_errors();
+      EXPECT_EQ(quiv_test::RunOnCallerLine(*door, argv, caller_dir()), 0) << peer_errors();
     }
     return name;
   }
@@ -237,10 +200,24 @@ class TransferE2eTest : public ::testing::Test {
   std::unique_ptr<DoorProcess> door;
 };
 
-TEST_F(TransferE2eTest, DownloadThroughZmodemForEachMethod) {
-  for (const char* method : {"FBBS", "FDB"}) {
-    SCOPED_TRACE(method);
-    Start(method);
+// The caller's line kinds and the methods, each with the other.
+struct LineCase {
+  const char* label;
+  const char* method;
+  quiv_test::CallerLine line;
+};
+const LineCase kLineCases[] = {
+    {"FBBS on a terminal line", "FBBS", quiv_test::CallerLine::kPty},
+    {"FDB on a terminal line", "FDB", quiv_test::CallerLine::kPty},
+    {"FBBS on standard I/O", "FBBS", quiv_test::CallerLine::kStdio},
+    {"FDB on a socket", "FDB", quiv_test::CallerLine::kSocket},
+};
+
+TEST_F(TransferE2eTest, DownloadThroughZmodem) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.label);
+    const std::string method = c.method;
+    Start(method, false, c.line);
     const auto [packet_name, size_text] = ReachDownloadPrompt();
     const fs::path received = ReceivePacket(packet_name);
     ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
@@ -254,11 +231,14 @@ TEST_F(TransferE2eTest, DownloadThroughZmodemForEachMethod) {
     scan.days_back = 14;
     scan.today = bbs.today;
     const auto expected = quiv_test::ExpectedSamplePacketFiles(bbs, scan);
-    EXPECT_EQ(quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)), "");
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(expected, quiv_test::ReadPacketFiles(unpacked)),
+              "");
 
-    EXPECT_EQ(last_packet_date(), quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
-    EXPECT_NE(log_text().find("  QUIV-Door: John Caller D/Led: " + size_text + " bytes from 14 days\r\n"),
-              std::string::npos)
+    EXPECT_EQ(last_packet_date(),
+              quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
+    EXPECT_NE(
+        log_text().find("  QUIV-Door: John Caller D/Led: " + size_text + " bytes from 14 days\r\n"),
+        std::string::npos)
         << log_text();
     EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
     EXPECT_TRUE(work_files_gone());
@@ -299,9 +279,9 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
 TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   Start("FBBS", /*automatic=*/true);
   const auto [packet_name, size_text] = ReachDownloadPrompt(/*from_menu=*/false);
-  // The door ends after the download; then the caller hangs up. (The sender
-  // may flush its last "OO" away before the caller's rz has read it, and rz
-  // would wait for it half a minute.)
+  // The door ends after the download; then the caller hangs up. (The
+  // door's sender may flush its last "OO" away before the caller's rz has
+  // read it, and rz would wait for it half a minute.)
   const fs::path received = ReceivePacket(packet_name, [&] { return !door->running(); });
   EXPECT_EQ(door->wait_exit(), 0);
   EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
@@ -316,7 +296,8 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
     std::optional<std::size_t> bytes;  // nullopt: the caller cancels, nothing arrives
     bool accepted;
   };
-  const Case cases[] = {{"three records", 45, true}, {"44 bytes", 44, false}, {"nothing", std::nullopt, false}};
+  const Case cases[] = {
+      {"three records", 45, true}, {"44 bytes", 44, false}, {"nothing", std::nullopt, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Start("FBBS");
@@ -331,7 +312,8 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
     if (c.accepted) {
       ASSERT_TRUE(BackAtMenu());
       EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 4u * 101);
-      EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"), std::string::npos)
+      EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"),
+                std::string::npos)
           << log_text();
     } else {
       EXPECT_TRUE(door->wait_caller_text("Was NOT received successfuly! Please try again..."))
@@ -370,10 +352,11 @@ TEST_F(TransferE2eTest, OtherUploadedFilesDoNotLandOnTheBbs) {
 // The whole call: the packet home, files tagged off line, the tag file back,
 // and the BBS then offers exactly the tagged files the caller may download
 // and that still exist.
-TEST_F(TransferE2eTest, WholeCallForEachMethod) {
-  for (const std::string method : {"FBBS", "FDB"}) {
-    SCOPED_TRACE(method);
-    Start(method);
+TEST_F(TransferE2eTest, WholeCall) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.label);
+    const std::string method = c.method;
+    Start(method, false, c.line);
     const auto [packet_name, size_text] = ReachDownloadPrompt();
     const fs::path received = ReceivePacket(packet_name);
     ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
@@ -388,9 +371,11 @@ TEST_F(TransferE2eTest, WholeCallForEachMethod) {
     std::vector<std::string> tag_records;
     std::vector<sample_bbs::Offer> offers;
     std::string taglist;
-    for (const char* wanted : {"ARJ250.EXE", "PKZ110.EXE", "TETRIS.ZIP", "TELIX.ZIP", "NEWTOOL.ZIP", "TCPIP.ZIP"}) {
-      const auto entry = std::find_if(entries.begin(), entries.end(),
-                                      [&](const PacketEntry& e) { return SameIgnoringCase(e.name, wanted); });
+    for (const char* wanted :
+         {"ARJ250.EXE", "PKZ110.EXE", "TETRIS.ZIP", "TELIX.ZIP", "NEWTOOL.ZIP", "TCPIP.ZIP"}) {
+      const auto entry = std::find_if(entries.begin(), entries.end(), [&](const PacketEntry& e) {
+        return SameIgnoringCase(e.name, wanted);
+      });
       ASSERT_NE(entry, entries.end()) << wanted;
       const std::string record = TagRecord(entry->name, static_cast<std::uint16_t>(entry->area));
       tag_records.push_back(record);

@@ -194,6 +194,7 @@ TEST_F(TerminalConsoleTest, KeysComeOutAsPcKeys) {
       {"F12", "\x1b[24~", "", 12},
       {"e acute in UTF-8", "\xc3\xa9", "\x82", 0},
       {"lone escape", "\x1b", "\x1b", 0},
+      {"Ctrl-@ is the PC's NUL + 3, not a lone NUL", std::string(1, '\0'), std::string("\0\x03", 2), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -185,8 +186,8 @@ TEST(MachineTest, WaitForInputWakesForTheConsole) {
 }
 
 TEST(MachineTest, AHangUpSignalEndsTheWaitAndDropsEveryCarrier) {
-  for (const int signal : {SIGHUP, SIGTERM}) {
-    SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
     SocketMachine m;
     EXPECT_FALSE(m.machine.hung_up());
     EXPECT_NE(m.machine.ports().in(kCom1 + Uart::kModemStatus) & Uart::kCarrierDetect, 0);

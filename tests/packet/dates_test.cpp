@@ -35,6 +35,15 @@ TEST(Dates, DosDateTextAndDayNumber) {
   }
 }
 
+// The scans' shortcut agrees with the text road for every 16-bit value,
+// impossible months and days included.
+TEST(Dates, PackedDateDayNumberIsDayNumberOfDosDateText) {
+  for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
+    const auto packed_date = static_cast<std::uint16_t>(word);
+    ASSERT_EQ(PackedDateDayNumber(packed_date), DayNumber(DosDateText(packed_date))) << word;
+  }
+}
+
 TEST(Dates, DayNumberIsACoarseKeyWithYearEndQuirks) {
   struct Case {
     const char* text;
@@ -119,6 +128,8 @@ TEST(Dates, DateWindowTakesTodayAfreshForEveryFile) {
   EXPECT_TRUE(window.contains(packed(1997, 3, 5)));
   today = {1997, 3, 6, 4};
   EXPECT_FALSE(window.contains(packed(1997, 3, 5)));
+  today = {1997, 3, 5, 3};  // a clock set back
+  EXPECT_TRUE(window.contains(packed(1997, 3, 5)));
 }
 
 }  // namespace

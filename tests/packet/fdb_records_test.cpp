@@ -1,8 +1,10 @@
 #include "packet/fdb_records.h"
+#include "packet/fbbs_list.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 namespace packet {
 namespace {
@@ -69,6 +71,63 @@ TEST(FdbRecords, DescriptionLines) {
   }
 }
 
+// The description loop as written for the scan, one ReadDescLine after the
+// other, to hold the indexed reading against.
+std::vector<std::string> ReferenceLines(std::span<const std::uint8_t> text, std::uint32_t position) {
+  std::vector<std::string> lines;
+  if (position == 0xFFFFFFFF) return lines;
+  std::uint64_t at = position;
+  bool ended = false;
+  while (at < text.size() && !ended) {
+    std::string line = ReadDescLine(text, at, ended).substr(0, 80);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(TabsToSpaces(line));
+  }
+  return lines;
+}
+
+// Random texts made of the bytes that matter (terminators, CR and LF apart,
+// spaces, TABs), with long runs, read from every kind of position, and the
+// same text read again from other positions in any order.
+TEST(FdbRecords, IndexedDescriptionsReadAsReadDescLine) {
+  std::mt19937 random(4);
+  const char alphabet[] = {'a', 'b', ' ', '\t', '\r', '\n', '\0'};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> text(random() % 400);
+    const bool long_runs = round % 3 == 0;
+    for (auto& byte : text) {
+      byte = static_cast<std::uint8_t>(long_runs && random() % 8 != 0 ? 'x' : alphabet[random() % 7]);
+    }
+    DescriptionText description;
+    description.assign(text);
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::uint32_t position =
+          probe == 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(random() % (text.size() + 3));
+      std::vector<std::string> lines;
+      description.for_each_line(position,
+                                [&lines](std::string_view line) { lines.push_back(TabsToSpaces(line)); });
+      ASSERT_EQ(lines, ReferenceLines(text, position)) << "round " << round << ", position " << position;
+    }
+  }
+}
+
+// Many headers pointing into one long run without a terminator: each gives
+// one line, and the run is gone through once, not once per header.
+TEST(FdbRecords, LongRunWithoutTerminatorsForManyHeaders) {
+  std::vector<std::uint8_t> text(4 << 20, 'r');
+  text[100] = '\t';
+  DescriptionText description;
+  description.assign(text);
+  std::size_t lines = 0;
+  for (std::uint32_t position = 0; position < text.size(); position += 997) {
+    description.for_each_line(position, [&](std::string_view line) {
+      ++lines;
+      EXPECT_EQ(line.size(), text.size() - position < 80 ? text.size() - position : 80u);
+    });
+  }
+  EXPECT_EQ(lines, (text.size() + 996) / 997);
+}
+
 std::array<std::uint8_t, fdb_header::kRecordSize> header_record(std::string_view name, int length,
                                                                 std::uint8_t flags,
                                                                 std::uint8_t byte72) {
@@ -84,7 +143,8 @@ std::array<std::uint8_t, fdb_header::kRecordSize> header_record(std::string_view
 }
 
 TEST(FdbRecords, HeaderFieldsAndTests) {
-  const FdbHeader h = ParseFdbHeader(header_record("ABCDEFGH.ZIPjunk", 12, 0, 0));
+  const auto record = header_record("ABCDEFGH.ZIPjunk", 12, 0, 0);
+  const FdbHeader h = ParseFdbHeader(record);
   EXPECT_EQ(h.name, "ABCDEFGH.ZIP");
   EXPECT_EQ(h.size, 0x01020304u);
   EXPECT_EQ(h.date, 0x2265);
@@ -106,12 +166,15 @@ TEST(FdbRecords, HeaderFieldsAndTests) {
 }
 
 TEST(FdbRecords, DatabaseNumberFromFilesRdx) {
-  const std::vector<std::uint8_t> rdx = {5, 0, 7, 0, 5, 0, 0x2C, 0x01, 9};
-  EXPECT_EQ(DatabaseNumber(rdx, 5), 1);
-  EXPECT_EQ(DatabaseNumber(rdx, 7), 2);
-  EXPECT_EQ(DatabaseNumber(rdx, 300), 4);
-  EXPECT_EQ(DatabaseNumber(rdx, 9), std::nullopt);  // the odd last byte is no entry
-  EXPECT_EQ(DatabaseNumber({}, 1), std::nullopt);
+  const std::vector<std::uint8_t> rdx = {5, 0, 7, 0, 5, 0, 0x2C, 0x01, 0xFF, 0xFF, 9};
+  const DatabaseIndex index(rdx);
+  EXPECT_EQ(index.number(5), 1);  // the first entry counts
+  EXPECT_EQ(index.number(7), 2);
+  EXPECT_EQ(index.number(300), 4);
+  EXPECT_EQ(index.number(0xFFFF), 5);
+  EXPECT_EQ(index.number(9), std::nullopt);  // the odd last byte is no entry
+  EXPECT_EQ(index.number(0), std::nullopt);
+  EXPECT_EQ(DatabaseIndex({}).number(1), std::nullopt);
 }
 
 TEST(FdbRecords, DatabaseDirectoryFromConfigRa) {

@@ -1,9 +1,15 @@
 // The screens of the built door as the caller's terminal and the sysop's
 // console show them, with keys from both sides, over every kind of line.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +17,7 @@
 
 #include "machine/cp437.h"
 #include "tests/support/door_process.h"
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
@@ -229,6 +236,9 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
       {"caller down after it", false, "\x1b[B", Key::kEnter, 6},
       {"caller lower-case q stays", false, "q", Key::kEnter, 6},
       {"caller lower-case b is no cursor key", false, "b", Key::kEnter, 6},
+      // A NUL byte is no key, and above all no lost carrier.
+      {"caller NUL", false, std::string(1, '\0'), Key::kEnter, 6},
+      {"console Ctrl-@", true, std::string(1, '\0'), Key::kEnter, 6},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.label);
@@ -337,6 +347,85 @@ TEST_F(TerminalE2eTest, HangingUpAtAnyScreenEndsTheDoorAndSavesNothing) {
   }
 }
 
+// The settings of a terminal, read through its device path.
+termios SettingsOf(const std::string& device) {
+  termios settings{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << device;
+  if (fd >= 0) {
+    EXPECT_EQ(tcgetattr(fd, &settings), 0) << device;
+    close(fd);
+  }
+  return settings;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// However the door ends, the caller's line and the sysop's console are the
+// terminals they were before it started, and the exit code is 0.
+TEST_F(TerminalE2eTest, EveryWayOutGivesBothTerminalsBack) {
+  enum class End { kQuit, kSignal, kErrorExit, kStartupStop };
+  struct Case {
+    const char* label;
+    End end;
+    int signal_number;
+  } cases[] = {
+      {"Q at the main menu", End::kQuit, 0},
+      {"SIGTERM", End::kSignal, SIGTERM},
+      {"SIGHUP", End::kSignal, SIGHUP},
+      {"SIGINT", End::kSignal, SIGINT},
+      {"error exit: USERS.DAT cannot be written", End::kErrorExit, 0},
+      {"start-up stop: no command line", End::kStartupStop, 0},
+  };
+  // Both terminals start as a new pty does.
+  const quiv_test::Pty fresh;
+  const termios cooked = SettingsOf(fresh.slave_path());
+  ASSERT_NE(cooked.c_lflag & ICANON, 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    quiv_test::DoorOptions options;
+    options.args = c.end == End::kStartupStop ? std::vector<std::string>{} : bbs.door_args;
+    options.env = bbs.environment;
+    options.cwd = bbs.cwd;
+    options.console = ConsoleKind::kPty;
+    options.raw_caller_line = false;  // cooked, as a BBS may leave it
+    DoorProcess door(options);
+    if (c.end != End::kStartupStop) {
+      ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump();
+      EXPECT_EQ(SettingsOf(door.caller_device()).c_lflag & ICANON, 0u) << "raw while it runs";
+    }
+    switch (c.end) {
+      case End::kQuit:
+        door.send_caller("q");
+        break;
+      case End::kSignal:
+        door.signal(c.signal_number);
+        break;
+      case End::kErrorExit: {
+        const auto users = bbs.host("C:\\QUIV\\USERS.DAT");
+        std::filesystem::remove(users);
+        std::filesystem::create_directory(users);
+        door.send_caller("c");
+        ASSERT_TRUE(door.wait_caller_text(kSelectionTitle)) << door.caller_screen().dump();
+        door.send_caller("Q");
+        break;
+      }
+      case End::kStartupStop:
+        break;
+    }
+    EXPECT_EQ(door.wait_exit(), 0) << door.stderr_text();
+    EXPECT_TRUE(SameSettings(SettingsOf(door.caller_device()), cooked));
+    EXPECT_TRUE(SameSettings(SettingsOf(door.console_device()), cooked));
+    if (c.end == End::kErrorExit) {
+      EXPECT_NE(door.console_bytes().find("ERROR - "), std::string::npos) << door.console_bytes();
+    }
+  }
+}
+
 // A BBS with `count` plain areas "Area 1" .. "Area n", each with an empty list.
 class PagingTest : public ::testing::Test {
  protected:
@@ -431,6 +520,21 @@ TEST_F(PagingTest, SixteenAreasWithOnlyAreaNineMarked) {
   EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(kLogEvent), std::string::npos);
 }
 
+TEST_F(PagingTest, NineAreasInANewRecordLeaveTheBitsBeyondTheCount) {
+  auto door = Start(9);
+  Press(*door, "-", 5);
+  for (int row = 6; row <= 13; ++row) Press(*door, "\x1b[B", row);
+  Press(*door, " ", 13);  // area 9 marked; the bar stays on the last area
+  door->send_caller("Q");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+  door->send_caller("q");
+  EXPECT_EQ(door->wait_exit(), 0);
+  const std::string users = users_dat();
+  ASSERT_EQ(users.size(), 300u);
+  EXPECT_EQ(static_cast<std::uint8_t>(users[43]), 0x00);
+  EXPECT_EQ(static_cast<std::uint8_t>(users[44]), 0xFF);  // areas 10..16 do not exist
+}
+
 class EveryLineTest : public TerminalE2eTest,
                       public ::testing::WithParamInterface<CallerLine> {};
 
@@ -464,6 +568,21 @@ TEST_P(EveryLineTest, SelectionScenarioSavesAndLogs) {
   EXPECT_EQ(static_cast<std::uint8_t>(users[44]), 0xFF);
   const std::string text = log();
   EXPECT_NE(text.find(bbs.options.caller_name + kLogEvent + "\r\n"), std::string::npos) << text;
+}
+
+TEST_P(EveryLineTest, HangingUpInTheSelectionEndsTheDoorAndSavesNothing) {
+  auto door = Start(GetParam(), ConsoleKind::kNone);
+  const std::string users_before = users_dat();
+  door->send_caller("c");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); }))
+      << door->caller_screen().dump();
+  door->send_caller("-");
+  ASSERT_TRUE(door->wait_until([&] { return door->caller_screen().cell(5, 19).ch == ' '; }))
+      << door->caller_screen().dump();
+  door->hang_up();
+  EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_EQ(users_dat(), users_before);
+  EXPECT_EQ(log().find(kLogEvent), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,

@@ -34,7 +34,10 @@ TEST(CallerKey, MakesOneKeyOfWhatArrived) {
       {"the first of several characters", "abc", "a"},
       {"case kept", "d", "d"},
       {"the first of two cursor keys", "\x1b[A\x1b[B", "A"},
-      {"NUL from the caller", kNul, kNul},
+      {"NUL from the caller is no key (not the carrier-lost key)", kNul, ""},
+      {"NUL first of several", kNul + "q", ""},
+      {"ESC [ NUL", "\x1b[" + kNul, ""},
+      {"8-bit bytes kept", "\xFB\xFF", "\xFB"},
       {"nothing", "", ""},
   };
   for (const Case& c : cases) {

@@ -58,9 +58,12 @@ TEST(SizeText, WeighsEachOfTheFourBytes) {
     const char* expected;
   };
   const Case cases[] = {
-      {0x2C, 0x01, 0, 0, "300"},        {0, 0, 0, 0, "0"},
-      {0, 0, 0, 1, "16777216"},         {1, 2, 3, 4, "67305985"},
-      {0xFF, 0xFF, 0xFF, 0x7F, "2147483647"}, {0xFF, 0xFF, 0xFF, 0xFF, "4294967295"},
+      {0x2C, 0x01, 0, 0, "300"},
+      {0, 0, 0, 0, "0"},
+      {0, 0, 0, 1, "16777216"},
+      {1, 2, 3, 4, "67305985"},
+      {0xFF, 0xFF, 0xFF, 0x7F, "2147483647"},
+      {0xFF, 0xFF, 0xFF, 0xFF, "4294967295"},
   };
   for (const Case& c : cases) {
     machine::FindData block;

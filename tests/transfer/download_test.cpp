@@ -130,7 +130,7 @@ TEST(DownloadPacket, TheSysopsKeysCountAfterTheTypeAheadIsGone) {
 
 TEST(DownloadPacket, TypeAheadFromTheCallerIsKept) {
   DownloadWorld w;
-  w.console->key("\x1b");   // the sysop's, thrown away
+  w.console->key("\x1b");    // the sysop's, thrown away
   w.line->push_input("\r");  // the caller's, already in the UART
   w.download();
   EXPECT_TRUE(w.sent());

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "transfer/tag_list.h"
-#include "transfer/tag_record.h"
 #include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
+#include "transfer/tag_list.h"
+#include "transfer/tag_record.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ using quiv_test::read_file_bytes;
 using quiv_test::write_file_bytes;
 namespace fs = std::filesystem;
 
-const char* const kFragments[] = {"..\\", "../", "..", "\\", "/", "*", "?", ":", ".", "LOW.ZIP",
-                                  "EQUAL.ZIP", "HIGH.ZIP", "S.TXT", "HIGH\\", "C:", "\x1b[2J"};
+const char* const kFragments[] = {"..\\",  "../",    "..", "\\",      "/",         "*",
+                                  "?",     ":",      ".",  "LOW.ZIP", "EQUAL.ZIP", "HIGH.ZIP",
+                                  "S.TXT", "HIGH\\", "C:", "\x1b[2J"};
 
 // A tag record mixing the pieces a hostile reader would try with noise.
 transfer::TagRecord HostileRecord(std::mt19937& rng) {
@@ -59,9 +60,10 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
     write_file_bytes(host("work/QUIVStar.NEW"), tag_bytes);
     cut_pause();
     ASSERT_NO_THROW(transfer::WriteTagList(*state, "QUIVStar.NEW"));
-    EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path()),
-                                          {"c/TAGS/BBSTAGFL.1", "c/NODE1/TAGLIST.RA", "c/RA/RA1.LOG"}),
-              "");
+    EXPECT_EQ(
+        quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path()),
+                                    {"c/TAGS/BBSTAGFL.1", "c/NODE1/TAGLIST.RA", "c/RA/RA1.LOG"}),
+        "");
     if (method == "FBBS") CheckBbstagfl(tag_bytes.size() / 15);
     CheckTaglist();
   }
@@ -127,7 +129,8 @@ TEST_F(HostileTagFileTest, KnownAttacksListNothing) {
     for (const char* method : {"FDB", "FBBS"}) {
       RunOne(transfer_test::TagFileBytes({c.record}), method);
     }
-    EXPECT_FALSE(fs::exists(host("c/NODE1/TAGLIST.RA")) && fs::file_size(host("c/NODE1/TAGLIST.RA")) > 0);
+    EXPECT_FALSE(fs::exists(host("c/NODE1/TAGLIST.RA")) &&
+                 fs::file_size(host("c/NODE1/TAGLIST.RA")) > 0);
     const std::string bbstagfl = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
     EXPECT_EQ(bbstagfl.size(), c.fbbs_lists ? 202u : 101u);
   }

@@ -19,7 +19,8 @@ std::vector<std::uint8_t> Bytes(const std::array<std::uint8_t, N>& record) {
 }
 
 void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
 }
 
 std::vector<std::uint8_t> HeaderFixedFields() {
@@ -89,9 +90,11 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
       {"plain", MakeTagRecord("GAME.ZIP", 2), {8, 'G', 'A', 'M', 'E', '.', 'Z', 'I', 'P'}},
       {"bytes after the name are not copied", garbage_after_name, {4, 'A', 'B', 'C', 'D'}},
       {"length 0", MakeTagRecord("", 2), {0}},
-      {"length 14: all 15 bytes", MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
+      {"length 14: all 15 bytes",
+       MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
        {14, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
-      {"length 200: all 15 bytes", MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 200),
+      {"length 200: all 15 bytes",
+       MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 200),
        {200, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
   };
   for (const Case& c : cases) {
@@ -116,7 +119,7 @@ TEST(TaglistRaRecord, TakesNameAndAreaFromTheTagAndTheRestFromTheDisk) {
   tag[0] = 8;  // the 12 name bytes are copied whatever the length
   machine::FindData found;
   found.bytes.fill(0xEE);
-  found.bytes[21] = 0x22;                       // hidden + archive
+  found.bytes[21] = 0x22;                          // hidden + archive
   found.bytes[22] = 0x11, found.bytes[23] = 0x12;  // time
   found.bytes[24] = 0x65, found.bytes[25] = 0x22;  // date
   found.bytes[26] = 0x01, found.bytes[27] = 0x02, found.bytes[28] = 0x03, found.bytes[29] = 0x04;

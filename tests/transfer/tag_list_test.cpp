@@ -1,7 +1,7 @@
 #include "transfer/tag_list.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -80,7 +80,9 @@ TEST_F(WriteTagListTest, FbbsOneRecordGivesHeaderAndOneName) {
 
   const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
   ASSERT_EQ(list.size(), 202u);
-  EXPECT_EQ(list.substr(0, 10), std::string("\x08" "FDTAG201\x01", 10));
+  EXPECT_EQ(list.substr(0, 10), std::string("\x08"
+                                            "FDTAG201\x01",
+                                            10));
   EXPECT_EQ(list.substr(10, 6), "\x05SYSOP");
   EXPECT_EQ(list.substr(16, 35), std::string(35, '\0'));
   EXPECT_EQ(list.substr(101, 9), "\x08GAME.ZIP");
@@ -95,17 +97,21 @@ TEST_F(WriteTagListTest, FbbsOneRecordGivesHeaderAndOneName) {
 TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
   state->config.method = "FBBS";
   write_file_bytes(host("c/TAGS/BBSTAGFL.1"), std::string(1000, 'O'));
-  WriteTagFile({MakeTagRecord("*.*", 1), MakeTagRecord("..\\USERS.BBS", 1),
-                MakeTagRecord("", 0), MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
-                MakeTagRecord("..", 1), MakeTagRecord("ABCDEFGHIJKL", 1, 14),
-                MakeTagRecord("NEW.TXT", 65535)});
+  WriteTagFile({MakeTagRecord("*.*", 1), MakeTagRecord("..\\USERS.BBS", 1), MakeTagRecord("", 0),
+                MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14), MakeTagRecord("..", 1),
+                MakeTagRecord("ABCDEFGHIJKL", 1, 14), MakeTagRecord("NEW.TXT", 65535)});
   transfer::WriteTagList(*state, kTagFile);
 
   const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
   ASSERT_EQ(list.size(), 4u * 101);
-  EXPECT_EQ(list.substr(10, 11), "\x0A" "Ann Tagger");
+  EXPECT_EQ(list.substr(10, 11),
+            "\x0A"
+            "Ann Tagger");
   EXPECT_EQ(list.substr(101, 101), std::string(101, '\0'));  // length byte 0
-  EXPECT_EQ(list.substr(202, 16), "\x0E" "ABCDEFGHIJKLMN" + std::string(1, '\0'));
+  EXPECT_EQ(list.substr(202, 16),
+            "\x0E"
+            "ABCDEFGHIJKLMN" +
+                std::string(1, '\0'));
   EXPECT_EQ(list.substr(303, 8), "\x07NEW.TXT");  // no area is looked at
   EXPECT_NE(log_text().find("QUIVStar.NEW: 105bytes"), std::string::npos);
 }
@@ -130,16 +136,14 @@ TEST_F(WriteTagListTest, FdbListsWhatTheCallerMayDownloadAndWhatExists) {
   PutAreaFile("c/FILES/HIGH/HIGH.ZIP", 5);
   const auto low = MakeTagRecord("LOW.ZIP", 1);
   const auto equal = MakeTagRecord("equal.zip", 2);  // found as DOS finds it
-  WriteTagFile({low,
-                MakeTagRecord("HIGH.ZIP", 3),      // level 100 above 50
-                MakeTagRecord("GONE.ZIP", 1),      // deleted since the packet
-                MakeTagRecord("*.*", 1),           // wildcard
-                MakeTagRecord("..\\LOW\\LOW.ZIP", 2),
-                MakeTagRecord("LOW.ZIP", 0),       // no area 0
-                MakeTagRecord("LOW.ZIP", 65535),   // nor 65535
-                MakeTagRecord("", 1),              // the directory itself
-                MakeTagRecord("LOW.ZIP", 1, 14),   // name runs into the area bytes
-                equal, low});                      // listed twice when tagged twice
+  WriteTagFile({low, MakeTagRecord("HIGH.ZIP", 3),   // level 100 above 50
+                MakeTagRecord("GONE.ZIP", 1),        // deleted since the packet
+                MakeTagRecord("*.*", 1),             // wildcard
+                MakeTagRecord("..\\LOW\\LOW.ZIP", 2), MakeTagRecord("LOW.ZIP", 0),  // no area 0
+                MakeTagRecord("LOW.ZIP", 65535),                                    // nor 65535
+                MakeTagRecord("", 1),             // the directory itself
+                MakeTagRecord("LOW.ZIP", 1, 14),  // name runs into the area bytes
+                equal, low});                     // listed twice when tagged twice
   transfer::WriteTagList(*state, kTagFile);
 
   EXPECT_EQ(taglist(), TaglistRecord(low, 0x20, 300, kTime, kDate) +

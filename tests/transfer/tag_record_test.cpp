@@ -78,13 +78,15 @@ TEST(TagName, TakesTheCountedBytesUpToFourteen) {
 }
 
 TEST(TagNameIsSafe, RefusesWhatMakesAPathOrSeveralFiles) {
-  for (const char* name : {"GAME.ZIP", "A", "", "READ-ME.TXT", "\x80\x9A.TXT", ".PROFILE", "A..B"}) {
+  for (const char* name :
+       {"GAME.ZIP", "A", "", "READ-ME.TXT", "\x80\x9A.TXT", ".PROFILE", "A..B"}) {
     EXPECT_TRUE(transfer::TagNameIsSafe(name)) << name;
   }
   for (const std::string& name :
        {std::string("A:B"), std::string("A\\B"), std::string("A/B"), std::string("*"),
         std::string("?"), std::string("."), std::string(".."), std::string("..."),
-        std::string("A\tB"), std::string("A\x7F"), std::string("A\0B", 3), std::string("\x1B[2J")}) {
+        std::string("A\tB"), std::string("A\x7F"), std::string("A\0B", 3),
+        std::string("\x1B[2J")}) {
     EXPECT_FALSE(transfer::TagNameIsSafe(name)) << name;
   }
 }

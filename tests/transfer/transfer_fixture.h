@@ -9,8 +9,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/door_state.h"

@@ -63,7 +63,8 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
     } else {
       EXPECT_EQ(result.outcome, Outcome::kMainMenu);
       EXPECT_FALSE(fs::exists(w.host("work/QUIVStar.NEW")));
-      EXPECT_EQ(w.screen_text(7, 1, 62), "QUIVStar.NEW Was NOT received successfuly! Please try again...");
+      EXPECT_EQ(w.screen_text(7, 1, 62),
+                "QUIVStar.NEW Was NOT received successfuly! Please try again...");
       EXPECT_EQ(w.machine->screen().attribute(7, 1), 0x0E);
       EXPECT_EQ(w.machine->screen().attribute(7, 13), 0x0F);
     }
@@ -108,13 +109,15 @@ TEST(UploadTagFile, ShowsTheNameToUploadUnder) {
   EXPECT_EQ(w.screen_text(3, 1, 39), "Press ENTER when ready, ESC to abort...");
   EXPECT_EQ(w.screen_text(5, 1, 48), "Press CTRL-X several times to cancel the Upload!");
   EXPECT_EQ(w.screen_text(24, 1, 10), "Ann Tagger");
-  EXPECT_NE(w.line->output.find("\x1b[2;1H\x1b[1;37;40mPlease Upload: \x1b[2;16H\x1b[1;34;40mQUIVNu.NEW"),
-            std::string::npos);
+  EXPECT_NE(
+      w.line->output.find("\x1b[2;1H\x1b[1;37;40mPlease Upload: \x1b[2;16H\x1b[1;34;40mQUIVNu.NEW"),
+      std::string::npos);
 }
 
 TEST(UploadTagFile, AnOldTagFileIsNotTakenForANewUpload) {
   UploadWorld w;
-  write_file_bytes(w.host("work/QUIVStar.NEW"), std::string(45, 'o'));  // left by a call that broke off
+  write_file_bytes(w.host("work/QUIVStar.NEW"),
+                   std::string(45, 'o'));  // left by a call that broke off
   w.receiver_leaves("", 0);
   w.line->push_input("\r");
   w.cut_pause_after_receive();

@@ -30,7 +30,12 @@ esac
 eval "line=\${QUIV_COM$port:-stdio}"
 case $line in
   stdio) exec "$@" ;;
-  fd:*) fd=${line#fd:}; exec "$@" <&"$fd" >&"$fd" ;;
+  fd:*) fd=${line#fd:}
+    case $fd in
+      [0-9]) exec "$@" <&"$fd" >&"$fd" ;;
+      # dash redirects single-digit descriptors only
+      *) exec bash -c 'fd=$1; shift; exec "$@" <&"$fd" >&"$fd"' line.sh "$fd" "$@" ;;
+    esac ;;
   *) exec "$@" <>"$line" >&0 ;;
 esac
 )";

@@ -21,7 +21,8 @@ std::string read_all(const fs::path& file) {
 bool leaves_the_area(std::string_view name) {
   if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return true;
   for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":\\/*?").find(c) != std::string_view::npos) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view(":\\/*?").find(c) != std::string_view::npos) {
       return true;
     }
   }
@@ -41,7 +42,8 @@ std::string dir_with_backslash(std::string path) {
 
 std::vector<TaglistEntry> ParseTaglistRa(std::string_view bytes) {
   std::vector<TaglistEntry> entries;
-  for (std::size_t at = 0; at + taglist_ra::kRecordSize <= bytes.size(); at += taglist_ra::kRecordSize) {
+  for (std::size_t at = 0; at + taglist_ra::kRecordSize <= bytes.size();
+       at += taglist_ra::kRecordSize) {
     const std::string_view record = bytes.substr(at, taglist_ra::kRecordSize);
     TaglistEntry entry;
     entry.name = GetText(record.substr(0, 13), taglist_ra::kName);
@@ -92,7 +94,8 @@ std::vector<Offer> ReadOffers(const SampleBbs& bbs) {
   const fs::path list_file = bbs.host(dir_with_backslash(bbs.node_dir_dos) + "TAGLIST.RA");
   for (const auto& entry : ParseTaglistRa(read_all(list_file))) {
     const bool known = entry.area >= 1 && static_cast<std::size_t>(entry.area) <= areas.size();
-    offers.push_back({entry.area, known ? areas[entry.area - 1]->name : std::string(), entry.name, entry.size});
+    offers.push_back(
+        {entry.area, known ? areas[entry.area - 1]->name : std::string(), entry.name, entry.size});
   }
   return offers;
 }
@@ -100,7 +103,8 @@ std::vector<Offer> ReadOffers(const SampleBbs& bbs) {
 std::string FormatOffers(const std::vector<Offer>& offers) {
   std::ostringstream out;
   for (const auto& offer : offers) {
-    out << offer.area << '\t' << offer.area_name << '\t' << offer.file_name << '\t' << offer.size << '\n';
+    out << offer.area << '\t' << offer.area_name << '\t' << offer.file_name << '\t' << offer.size
+        << '\n';
   }
   return out.str();
 }

@@ -15,20 +15,20 @@ namespace sample_bbs {
 // TAGLIST.RA: 50-byte records.
 namespace taglist_ra {
 inline constexpr std::size_t kRecordSize = 50;
-inline constexpr std::size_t kName = 0;        // length byte, then 12 name bytes
+inline constexpr std::size_t kName = 0;  // length byte, then 12 name bytes
 inline constexpr std::size_t kAttribute = 29;
-inline constexpr std::size_t kArea = 30;       // 16-bit area position
-inline constexpr std::size_t kSize = 34;       // 32-bit
-inline constexpr std::size_t kTime = 38;       // DOS packed time
-inline constexpr std::size_t kDate = 40;       // DOS packed date
+inline constexpr std::size_t kArea = 30;  // 16-bit area position
+inline constexpr std::size_t kSize = 34;  // 32-bit
+inline constexpr std::size_t kTime = 38;  // DOS packed time
+inline constexpr std::size_t kDate = 40;  // DOS packed date
 }  // namespace taglist_ra
 
 // BBSTAGFL.<node>: 101-byte records, a header and one name per record.
 namespace bbstagfl {
 inline constexpr std::size_t kRecordSize = 101;
 inline constexpr std::string_view kSignature = "FDTAG201";  // at 0, length byte first
-inline constexpr std::size_t kCallerName = 10;               // length byte, then the name
-inline constexpr std::size_t kName = 0;                      // in a name record
+inline constexpr std::size_t kCallerName = 10;              // length byte, then the name
+inline constexpr std::size_t kName = 0;                     // in a name record
 }  // namespace bbstagfl
 
 struct TaglistEntry {
