@@ -99,7 +99,7 @@ void DescriptionText::assign(std::span<const std::uint8_t> text) {
 std::size_t DescriptionText::first_end_from(std::size_t position) {
   // Descriptions usually follow each other in the file.
   if (hint_ <= ends_.size() && (hint_ == ends_.size() || ends_[hint_] >= position) &&
-      true) {
+      (hint_ == 0 || ends_[hint_ - 1] < position)) {
     return hint_;
   }
   return static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), position) -

@@ -104,7 +104,16 @@ TEST_F(PackPacketTest, CompressionFailure) {
     // Last week's packet of the same name must not pass for this one.
     quiv_test::write_file_bytes(quiv_host() / packet_name(), "last week");
     state_->config.comp_util = c.comp_util;
+    // The pause is the one look at the keyboard, the message already shown,
+    // and a local key ends it.
+    console_->overruns = 0;
+    console_->check([&] {
+      EXPECT_EQ(screen_text(7, 1, 58), " The compression utility had a problem! notify the Sysop. ");
+    });
+    console_->key("x");
     EXPECT_EQ(packet::PackPacket(*state_, "14"), std::nullopt);
+    EXPECT_EQ(console_->steps_left(), 0u);
+    EXPECT_EQ(console_->overruns, 0);
     EXPECT_FALSE(fs::exists(quiv_host() / packet_name()));
     EXPECT_EQ(screen_text(7, 1, 58), " The compression utility had a problem! notify the Sysop. ");
     EXPECT_EQ(machine_->screen().attribute(7, 2), 0x0F);
