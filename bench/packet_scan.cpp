@@ -107,7 +107,8 @@ std::vector<int> database_numbers(const std::string& files_rdx, int areas) {
   std::vector<int> numbers(static_cast<std::size_t>(areas) + 1, 0);
   for (std::size_t at = 0; at + 1 < files_rdx.size(); at += 2) {
     const int area = get_u16(files_rdx, at);
-    if (area >= 1 && area <= areas && numbers[area] == 0) numbers[area] = static_cast<int>(at / 2 + 1);
+    if (area >= 1 && area <= areas && numbers[area] == 0)
+      numbers[area] = static_cast<int>(at / 2 + 1);
   }
   return numbers;
 }
@@ -168,7 +169,8 @@ double floor_fdb(const fs::path& root, int areas) {
     dos.delete_file(path);
     auto file = dos.open_binary(path, machine::CreateMode::kTruncate);
     for (std::size_t at = 0; at < outputs[i].size(); at += kPiece) {
-      file->write_at(at, std::span(outputs[i].data() + at, std::min(kPiece, outputs[i].size() - at)));
+      file->write_at(at,
+                     std::span(outputs[i].data() + at, std::min(kPiece, outputs[i].size() - at)));
     }
     file->close();
   }

@@ -38,8 +38,7 @@ Flow PacketRoad(DoorState& state) {
   }
   const std::optional<std::string> packet_name = packet::PackPacket(state, request.days_text);
   if (!packet_name) return Flow::kMainMenu;
-  transfer::DownloadPacket(state, *packet_name, request.days_text);
-  return after_command;
+  return transfer::DownloadPacket(state, *packet_name, request.days_text);
 }
 
 // "U": the tag file, then the tag lists.

@@ -18,9 +18,9 @@ FdbHeader ParseFdbHeader(std::span<const std::uint8_t, fdb_header::kRecordSize> 
   FdbHeader header;
   const int length =
       std::min<int>(record[fdb_header::kNameLengthOffset], fdb_header::kMaxNameLength);
-  header.name = std::string_view(
-      reinterpret_cast<const char*>(record.data() + fdb_header::kNameOffset),
-      static_cast<std::size_t>(length));
+  header.name =
+      std::string_view(reinterpret_cast<const char*>(record.data() + fdb_header::kNameOffset),
+                       static_cast<std::size_t>(length));
   header.size = get_u32(record, fdb_header::kSizeOffset);
   header.date = get_u16(record, fdb_header::kDateOffset);
   header.flags = record[fdb_header::kFlagsOffset];
@@ -118,9 +118,8 @@ std::vector<std::string> FdbDescriptionLines(std::span<const std::uint8_t> text,
   std::vector<std::string> lines;
   DescriptionText description;
   description.assign(text);
-  description.for_each_line(position, [&lines](std::string_view line) {
-    lines.push_back(TabsToSpaces(line));
-  });
+  description.for_each_line(
+      position, [&lines](std::string_view line) { lines.push_back(TabsToSpaces(line)); });
   return lines;
 }
 

@@ -1,10 +1,11 @@
 #include "packet/fdb_records.h"
-#include "packet/fbbs_list.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
+
+#include "packet/fbbs_list.h"
 
 namespace packet {
 namespace {
@@ -73,7 +74,8 @@ TEST(FdbRecords, DescriptionLines) {
 
 // The description loop as written for the scan, one ReadDescLine after the
 // other, to hold the indexed reading against.
-std::vector<std::string> ReferenceLines(std::span<const std::uint8_t> text, std::uint32_t position) {
+std::vector<std::string> ReferenceLines(std::span<const std::uint8_t> text,
+                                        std::uint32_t position) {
   std::vector<std::string> lines;
   if (position == 0xFFFFFFFF) return lines;
   std::uint64_t at = position;
@@ -96,7 +98,8 @@ TEST(FdbRecords, IndexedDescriptionsReadAsReadDescLine) {
     std::vector<std::uint8_t> text(random() % 400);
     const bool long_runs = round % 3 == 0;
     for (auto& byte : text) {
-      byte = static_cast<std::uint8_t>(long_runs && random() % 8 != 0 ? 'x' : alphabet[random() % 7]);
+      byte =
+          static_cast<std::uint8_t>(long_runs && random() % 8 != 0 ? 'x' : alphabet[random() % 7]);
     }
     DescriptionText description;
     description.assign(text);
@@ -104,9 +107,10 @@ TEST(FdbRecords, IndexedDescriptionsReadAsReadDescLine) {
       const std::uint32_t position =
           probe == 0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(random() % (text.size() + 3));
       std::vector<std::string> lines;
-      description.for_each_line(position,
-                                [&lines](std::string_view line) { lines.push_back(TabsToSpaces(line)); });
-      ASSERT_EQ(lines, ReferenceLines(text, position)) << "round " << round << ", position " << position;
+      description.for_each_line(
+          position, [&lines](std::string_view line) { lines.push_back(TabsToSpaces(line)); });
+      ASSERT_EQ(lines, ReferenceLines(text, position))
+          << "round " << round << ", position " << position;
     }
   }
 }

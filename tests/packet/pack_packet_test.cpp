@@ -108,7 +108,8 @@ TEST_F(PackPacketTest, CompressionFailure) {
     // and a local key ends it.
     console_->overruns = 0;
     console_->check([&] {
-      EXPECT_EQ(screen_text(7, 1, 58), " The compression utility had a problem! notify the Sysop. ");
+      EXPECT_EQ(screen_text(7, 1, 58),
+                " The compression utility had a problem! notify the Sysop. ");
     });
     console_->key("x");
     EXPECT_EQ(packet::PackPacket(*state_, "14"), std::nullopt);

@@ -18,7 +18,8 @@ TEST(PacketRecords, DescRecordForEveryLength) {
   for (std::size_t length = 0; length <= 100; ++length) {
     SCOPED_TRACE(length);
     std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += i % 7 == 3 ? '\t' : static_cast<char>('A' + i % 26);
+    for (std::size_t i = 0; i < length; ++i)
+      text += i % 7 == 3 ? '\t' : static_cast<char>('A' + i % 26);
     const std::size_t kept = std::min<std::size_t>(length, 79);
     std::string stored = text.substr(0, kept);
     for (char& c : stored) c = c == '\t' ? ' ' : c;

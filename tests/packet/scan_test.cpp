@@ -169,9 +169,13 @@ TEST_F(ScanTest, AnchorValues) {
 // and nothing written anywhere else.
 TEST_F(ScanTest, HostileListsAndDatabase) {
   sample_bbs::SampleOptions options;
-  options.areas = {AreaSpec{.name = "First", .dos_path = "C:\\FILES\\ONE", .disk_dir = "FILES/ONE",
+  options.areas = {AreaSpec{.name = "First",
+                            .dos_path = "C:\\FILES\\ONE",
+                            .disk_dir = "FILES/ONE",
                             .files = {{"GOOD.ZIP", "GOOD.ZIP", 0, 10, "x", {}}}},
-                   AreaSpec{.name = "Second", .dos_path = "C:\\FILES\\TWO", .disk_dir = "FILES/TWO",
+                   AreaSpec{.name = "Second",
+                            .dos_path = "C:\\FILES\\TWO",
+                            .disk_dir = "FILES/TWO",
                             .files = {{"TWO.ZIP", "TWO.ZIP", 0, 20, "y", {}}}}};
   WriteBbs(options);
   const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
@@ -180,13 +184,17 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
   // last line of 3 MiB with a NUL and no line end, which comes in pieces.
   const std::string huge = "GOOD.ZIP     desc\0"s + std::string(3 << 20, 'a');
-  quiv_test::write_file_bytes(bbs_.areas[0].files_bbs,
-                              "GOOD.ZIP\0xyz NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n" + huge);
+  quiv_test::write_file_bytes(
+      bbs_.areas[0].files_bbs,
+      "GOOD.ZIP\0xyz NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
   packet::ScanFbbs(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
-  quiv_test::ExpectedPacket fbbs{"John Caller", "Star-Base", {{"First", true, true}, {"Second", true, true}},
-                                 {{"GOOD.ZIP", 10, date, 1, {"NUL in the name"}, true},
-                                  {"GOOD.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
-                                  {"TWO.ZIP", 20, date, 2, {"y"}, true}}};
+  quiv_test::ExpectedPacket fbbs{
+      "John Caller",
+      "Star-Base",
+      {{"First", true, true}, {"Second", true, true}},
+      {{"GOOD.ZIP", 10, date, 1, {"NUL in the name"}, true},
+       {"GOOD.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+       {"TWO.ZIP", 20, date, 2, {"y"}, true}}};
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
                                                  quiv_test::ReadPacketFiles(quiv_host())),
             "");
@@ -202,7 +210,7 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   auto header = [date](std::string_view name, int length, std::uint32_t position) {
     std::string record(194, '\0');
     record[0] = static_cast<char>(length);
-    record.replace(1, name.size(), name);
+    record.replace(1, std::min<std::size_t>(name.size(), 12), name.substr(0, 12));
     record[13] = 5;
     record[59] = static_cast<char>(date), record[60] = static_cast<char>(date >> 8);
     for (int i = 0; i < 4; ++i) record[170 + i] = static_cast<char>(position >> (8 * i));
@@ -210,13 +218,16 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   };
   const std::string text(1 << 20, 't');
   std::string headers = header("ABCDEFGHIJKLMNOP", 200, 0) + header("FAR.ZIP", 7, 0xFFFFFFFE);
-  quiv_test::ExpectedPacket fdb{"John Caller", "Star-Base", {{"First", true, true}, {"Second", true, true}},
+  quiv_test::ExpectedPacket fdb{"John Caller",
+                                "Star-Base",
+                                {{"First", true, true}, {"Second", true, true}},
                                 {{"ABCDEFGHIJKL", 5, date, 1, {std::string(80, 't')}, false},
                                  {"FAR.ZIP", 5, date, 1, {}, false}}};
   for (std::uint32_t position = 1; position < text.size(); position += 4099) {
     headers += header("MANY.ZIP", 8, position);
     const std::size_t left = text.size() - position;
-    fdb.entries.push_back({"MANY.ZIP", 5, date, 1, {std::string(left < 80 ? left : 80, 't')}, false});
+    fdb.entries.push_back(
+        {"MANY.ZIP", 5, date, 1, {std::string(left < 80 ? left : 80, 't')}, false});
   }
   headers += header("CUT.ZIP", 7, 0).substr(0, 100);
   quiv_test::write_file_bytes(database / "HDR" / "FDB1.HDR", headers);
