@@ -7,7 +7,8 @@
 // For the database method a floor is measured as well: the same files read
 // through the door's own DOS layer (machine::Dos, as the scan opens them) and
 // the scan's FILES.DAT and DESC.DAT bytes written back in large pieces, with
-// no work in between. It is what the scan cannot go below.
+// no work in between. It is what the scan cannot go below (its peak memory
+// holds the bytes it writes, so that figure is not comparable).
 //
 //   packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]
 //

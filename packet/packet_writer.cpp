@@ -7,8 +7,8 @@
 namespace packet {
 
 namespace {
-// Large enough that a big packet takes few writes, small enough to stay far
-// below one area's data.
+// Large enough that a big packet takes few writes, small enough to stay in
+// the processor's cache while the host copies it out.
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::string_view kAreasDat = "AREAS.DAT";
 constexpr std::string_view kFilesDat = "FILES.DAT";

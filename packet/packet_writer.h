@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,10 @@ class PacketWriter {
     // Room for the next record of N bytes, in the buffer.
     template <std::size_t N>
     std::span<std::uint8_t, N> next_record() {
-      if (buffer.size() - used < N) flush();
+      if (buffer.size() - used < N) {
+        flush();
+        if (buffer.size() - used < N) throw std::logic_error("packet file written while not open");
+      }
       const std::span<std::uint8_t, N> record(buffer.data() + used, N);
       used += N;
       return record;

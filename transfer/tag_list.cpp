@@ -62,6 +62,9 @@ void WriteTaglistRa(door::DoorState& state, const machine::BinaryFile& tag_file,
   // New records start at the last whole record, over a partial one.
   std::uint64_t offset = list->length() / kTaglistRecordSize * kTaglistRecordSize;
   const std::uint32_t level = SecurityLevelValue(state.caller.security_level);
+  // Each area directory is read once, however many names the caller sent
+  // for it (names in another case need the directory's listing).
+  const auto keep = state.machine.dos().keep_listings();
   ForEachTagRecord(tag_file, count, [&](const TagRecord& record) {
     const TagDecision decision = ClassifyTagRecord(record, state.areas, level);
     if (decision.verdict != TagVerdict::kLookUp) return;

@@ -13,12 +13,16 @@ std::string TagName(const TagRecord& record) {
   return std::string(record.begin() + kTagNameOffset, record.begin() + kTagNameOffset + length);
 }
 
+bool TagNameMakesNoPath(std::string_view name) {
+  return name.find_first_of(":\\/*?") == std::string_view::npos;
+}
+
 bool TagNameIsSafe(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (c == ':' || c == '\\' || c == '/' || c == '*' || c == '?') return false;
   }
+  if (!TagNameMakesNoPath(name)) return false;
   return name.empty() || name.find_first_not_of('.') != std::string_view::npos;
 }
 
@@ -54,7 +58,11 @@ TagDecision ClassifyTagRecord(const TagRecord& record, const std::vector<door::A
   if (name.empty() || name.size() > kDosNameMaxLength || !TagNameIsSafe(name)) {
     return {TagVerdict::kBadName, {}};
   }
-  return {TagVerdict::kLookUp, TrimTrailingBlanks(area.path) + name};
+  // A path that filled its 40 columns has lost its closing "\"; without it the
+  // name would run into the last directory's name, outside the area.
+  std::string directory = TrimTrailingBlanks(area.path);
+  if (!directory.ends_with('\\')) directory += '\\';
+  return {TagVerdict::kLookUp, directory + name};
 }
 
 }  // namespace transfer

@@ -25,10 +25,14 @@ std::uint16_t TagAreaPosition(const TagRecord& record);
 // The k bytes after the length byte (k from byte 0, at most the 14 there are).
 std::string TagName(const TagRecord& record);
 
-// False for a name that could leave its area's directory or name more than
-// one file: one holding ":", "\", "/", "*" or "?", a control character
-// (a NUL would cut the path short), or only dots ("." and ".."). The empty
-// name is no path: it names nothing.
+// False for a name holding ":", "\", "/", "*" or "?": as a path it could
+// leave its area's directory or name several files. Both tag lists skip such
+// names; the BBS looks up what BBSTAGFL lists.
+bool TagNameMakesNoPath(std::string_view name);
+
+// Stricter, for a name the door itself looks up: no control character either
+// (a NUL would cut the path short), and not only dots ("." and ".."). The
+// empty name is no path: it names nothing.
 bool TagNameIsSafe(std::string_view name);
 
 // The caller's security level text as a number (leading decimal digits).
@@ -43,7 +47,7 @@ enum class TagVerdict {
 
 struct TagDecision {
   TagVerdict verdict;
-  std::string path;  // with kLookUp: the area path, trimmed, + the name
+  std::string path;  // with kLookUp: the area path, trimmed, "\"-ended, + the name
 };
 
 // What the TAGLIST.RA list does with one tag record.

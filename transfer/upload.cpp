@@ -1,6 +1,7 @@
 #include "transfer/upload.h"
 
-#include "door/dos_helpers.h"
+#include "machine/dos_error.h"
+#include "machine/find_data.h"
 #include "packet/packet_name.h"
 #include "term/input.h"
 #include "term/screen_output.h"
@@ -28,9 +29,33 @@ void DrawCancelHint(term::Terminal& t) {
   term::PrintAt(t, " several times to cancel the Upload!", 0, 0, 1, 37, 40);
 }
 
+// Find-first's mask for the tag file: normal, hidden and system files.
+constexpr std::uint8_t kAnyFileMask = machine::kAttrHidden | machine::kAttrSystem;
+// More files under the tag file's name in other cases than any receiver leaves.
+constexpr int kMostLeftovers = 16;
+
+// Only a plain file counts as received: a directory or FIFO that a receiver
+// left under the name is no tag file (and reading a FIFO would never end).
 std::uint64_t ReceivedLength(door::DoorState& state, const std::string& tag_file_name) {
+  machine::FindData found;
+  if (state.machine.dos().find_first(tag_file_name, kAnyFileMask, found) !=
+      machine::DosErrorCode::kNone) {
+    return 0;
+  }
   auto file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
   return file ? file->length() : 0;
+}
+
+// Names match ignoring case, so one name reaches a file in each case; every
+// one of them goes.
+void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_name) {
+  for (int i = 0; i < kMostLeftovers; ++i) {
+    try {
+      if (state.machine.dos().delete_file(tag_file_name) != machine::DosErrorCode::kNone) return;
+    } catch (const machine::DosFailure&) {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -52,13 +77,13 @@ UploadResult UploadTagFile(door::DoorState& state) {
 
   // A tag file left by an earlier call that ended early would be taken for
   // this upload (and a receiver that keeps existing files would not replace it).
-  door::DeleteFile(state, tag_file_name);
+  DeleteTagFiles(state, tag_file_name);
   state.machine.run_command(UploadCommand(state.config.ul_com, state.caller.com_port));
 
   if (TagFileLengthAccepted(ReceivedLength(state, tag_file_name))) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
-  door::DeleteFile(state, tag_file_name);
+  DeleteTagFiles(state, tag_file_name);
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,

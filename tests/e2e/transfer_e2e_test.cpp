@@ -290,6 +290,43 @@ TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   EXPECT_TRUE(work_files_gone());
 }
 
+// The door cannot tell a broken-off transfer from a whole one: the last
+// packet date, the log line and the clean-up come all the same.
+TEST_F(TransferE2eTest, ADownloadBrokenOffCountsAsDone) {
+  struct Case {
+    const char* label;
+    bool hang_up;  // else the caller cancels with CTRL-X
+  };
+  for (const Case& c : {Case{"CTRL-X", false}, Case{"carrier lost", true}}) {
+    SCOPED_TRACE(c.label);
+    Start("FBBS");
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    door->clear_caller_bytes();
+    door->send_caller("\r");
+    // The sender's first ZMODEM header: it has the line now.
+    ASSERT_TRUE(door->wait_until([&] {
+      return door->caller_bytes().find("**\x18"
+                                       "B00") != std::string::npos;
+    })) << door->stderr_text();
+    if (c.hang_up) {
+      door->hang_up();
+    } else {
+      door->send_caller(std::string(10, '\x18') + std::string(10, '\b'));
+      ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+      door->send_caller("Q");
+    }
+    EXPECT_EQ(door->wait_exit(), 0);
+    EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos)
+        << log_text();
+    EXPECT_EQ(last_packet_date(),
+              quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
+    EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    EXPECT_TRUE(work_files_gone());
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+  }
+}
+
 TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
   struct Case {
     const char* label;
@@ -338,8 +375,9 @@ TEST_F(TransferE2eTest, OtherUploadedFilesDoNotLandOnTheBbs) {
   write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord("TCPIP.ZIP", 10));
   write_file_bytes(caller_dir() / "EVIL.BAT", "echo owned");
   write_file_bytes(caller_dir() / "QUIVCOMP.TMP", "C:\\RA\\CONFIG.RA");
+  write_file_bytes(caller_dir() / "QUIVEvil.NEW", TagRecord("TCPIP.ZIP", 10));
   const auto before = quiv_test::snapshot_directory(root.path() / "bbs");
-  SendTagFile({"EVIL.BAT", "QUIVStar.NEW", "QUIVCOMP.TMP"});
+  SendTagFile({"EVIL.BAT", "QUIVStar.NEW", "QUIVCOMP.TMP", "QUIVEvil.NEW"});
   ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
   EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path() / "bbs"),
                                         {"c/RA/TAGS/BBSTAGFL.1", "c/RA/RA1.LOG"}),

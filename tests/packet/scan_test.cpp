@@ -168,36 +168,43 @@ TEST_F(ScanTest, AnchorValues) {
 // Files a damaged or hostile BBS may hold, each read the way its rules say
 // and nothing written anywhere else.
 TEST_F(ScanTest, HostileListsAndDatabase) {
-  sample_bbs::SampleOptions options;
-  options.areas = {AreaSpec{.name = "First",
-                            .dos_path = "C:\\FILES\\ONE",
-                            .disk_dir = "FILES/ONE",
-                            .files = {{"GOOD.ZIP", "GOOD.ZIP", 0, 10, "x", {}}}},
-                   AreaSpec{.name = "Second",
-                            .dos_path = "C:\\FILES\\TWO",
-                            .disk_dir = "FILES/TWO",
-                            .files = {{"TWO.ZIP", "TWO.ZIP", 0, 20, "y", {}}}}};
-  WriteBbs(options);
-  const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
   using namespace std::string_literals;
+  sample_bbs::SampleOptions options;
+  options.areas.emplace();
+  for (const char* name : {"ONE", "TWO"}) {
+    AreaSpec area;
+    area.name = name;
+    area.dos_path = std::string("C:\\FILES\\") + name;
+    area.disk_dir = std::string("FILES/") + name;
+    area.files = {{name + ".ZIP"s, name + ".ZIP"s, 0, 10, "x", {}}};
+    options.areas->push_back(area);
+  }
+  WriteBbs(options);
+  const std::set<std::string> written = {"bbs/c/QUIV/AREAS.DAT", "bbs/c/QUIV/FILES.DAT",
+                                         "bbs/c/QUIV/DESC.DAT"};
+  const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
 
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
   // last line of 3 MiB with a NUL and no line end, which comes in pieces.
-  const std::string huge = "GOOD.ZIP     desc\0"s + std::string(3 << 20, 'a');
+  const std::string huge = "ONE.ZIP      desc\0"s + std::string(3 << 20, 'a');
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
-      "GOOD.ZIP\0xyz NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
+      "ONE.ZIP\0xyzw NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
+  before_ = quiv_test::snapshot_directory(root_.path());
   packet::ScanFbbs(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
   quiv_test::ExpectedPacket fbbs{
       "John Caller",
       "Star-Base",
-      {{"First", true, true}, {"Second", true, true}},
-      {{"GOOD.ZIP", 10, date, 1, {"NUL in the name"}, true},
-       {"GOOD.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
-       {"TWO.ZIP", 20, date, 2, {"y"}, true}}};
+      {{"ONE", true, true}, {"TWO", true, true}},
+      {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
+       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+       {"TWO.ZIP", 10, date, 2, {"x"}, true}}};
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
                                                  quiv_test::ReadPacketFiles(quiv_host())),
             "");
+  EXPECT_EQ(
+      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
+      "");
 
   // The database: FILES.RDX of odd length; header records with a name
   // length over 12, a position far past the end, positions all over a TXT
@@ -220,7 +227,7 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   std::string headers = header("ABCDEFGHIJKLMNOP", 200, 0) + header("FAR.ZIP", 7, 0xFFFFFFFE);
   quiv_test::ExpectedPacket fdb{"John Caller",
                                 "Star-Base",
-                                {{"First", true, true}, {"Second", true, true}},
+                                {{"ONE", true, true}, {"TWO", true, true}},
                                 {{"ABCDEFGHIJKL", 5, date, 1, {std::string(80, 't')}, false},
                                  {"FAR.ZIP", 5, date, 1, {}, false}}};
   for (std::uint32_t position = 1; position < text.size(); position += 4099) {
@@ -233,11 +240,14 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "HDR" / "FDB1.HDR", headers);
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
+  before_ = quiv_test::snapshot_directory(root_.path());
   packet::ScanFdb(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fdb),
                                                  quiv_test::ReadPacketFiles(quiv_host())),
             "");
-  EXPECT_FALSE(fs::exists(database / "HDR" / "FDB2.HDR"));
+  EXPECT_EQ(
+      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
+      "");
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {

@@ -74,7 +74,7 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
     ASSERT_LE(list.size() / 101, records + 1);
     for (std::size_t offset = 101; offset < list.size(); offset += 101) {
       const std::size_t k = std::min<std::size_t>(static_cast<std::uint8_t>(list[offset]), 14);
-      EXPECT_TRUE(transfer::TagNameIsSafe(list.substr(offset + 1, k))) << offset;
+      EXPECT_TRUE(transfer::TagNameMakesNoPath(list.substr(offset + 1, k))) << offset;
     }
   }
 
@@ -119,7 +119,7 @@ TEST_F(HostileTagFileTest, KnownAttacksListNothing) {
       {"wildcard", MakeTagRecord("*.*", 1)},
       {"question marks", MakeTagRecord("LOW.Z??", 1)},
       {"NUL cuts the name", MakeTagRecord(std::string("LOW.ZIP\0\\S", 10), 1)},
-      {"parent alone", MakeTagRecord("..", 1)},
+      {"parent alone", MakeTagRecord("..", 1), true},  // names no file the BBS could offer
       {"area 0", MakeTagRecord("LOW.ZIP", 0), true},
       {"area 65535", MakeTagRecord("LOW.ZIP", 65535), true},
       {"area past the table", MakeTagRecord("LOW.ZIP", 4), true},

@@ -93,6 +93,10 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
       {"length 14: all 15 bytes",
        MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
        {14, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
+      {"length 14, area 1: the area bytes as they are",
+       MakeTagRecord("ABCDEFGHIJKL", 1, 14),
+       {14, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 1, 0}},
+      {"dots alone are no path", MakeTagRecord("..", 1), {2, '.', '.'}},
       {"length 200: all 15 bytes",
        MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 200),
        {200, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
@@ -107,11 +111,11 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
 }
 
 TEST(BbstagflNameRecord, SkipsNamesThatMakeAPath) {
-  for (const char* name : {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?", ".."}) {
+  for (const char* name : {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?"}) {
     EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord(name, 1)).has_value()) << name;
   }
-  // Length 14 reaches the area bytes: area 1 puts a control character in the name.
-  EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 1, 14)).has_value());
+  // Length 14 reaches the area bytes: area 0x5C41 puts a "\" in the name.
+  EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 0x5C41, 14)).has_value());
 }
 
 TEST(TaglistRaRecord, TakesNameAndAreaFromTheTagAndTheRestFromTheDisk) {

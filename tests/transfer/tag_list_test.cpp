@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
   transfer::WriteTagList(*state, kTagFile);
 
   const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
-  ASSERT_EQ(list.size(), 4u * 101);
+  ASSERT_EQ(list.size(), 6u * 101);
   EXPECT_EQ(list.substr(10, 11),
             "\x0A"
             "Ann Tagger");
@@ -112,22 +113,52 @@ TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
             "\x0E"
             "ABCDEFGHIJKLMN" +
                 std::string(1, '\0'));
-  EXPECT_EQ(list.substr(303, 8), "\x07NEW.TXT");  // no area is looked at
+  EXPECT_EQ(list.substr(303, 4), std::string("\x02..\0", 4));
+  // Length 14: the area bytes of area 1 are copied, zero byte and all.
+  EXPECT_EQ(list.substr(404, 101), std::string("\x0E"
+                                               "ABCDEFGHIJKL\x01",
+                                               14) +
+                                       std::string(87, '\0'));
+  EXPECT_EQ(list.substr(505, 8), "\x07NEW.TXT");  // no area is looked at
   EXPECT_NE(log_text().find("QUIVStar.NEW: 105bytes"), std::string::npos);
 }
 
-TEST_F(WriteTagListTest, FbbsWithoutTagDirEndsThroughTheErrorExitAndKeepsTheTagFile) {
-  state->config.method = "FBBS";
-  state->config.tag_dir = "C:\\NOWHERE\\";
-  WriteTagFile({MakeTagRecord("GAME.ZIP", 1)});
-  try {
-    transfer::WriteTagList(*state, kTagFile);
-    ADD_FAILURE() << "no error exit";
-  } catch (const machine::DosFailure& failure) {
-    EXPECT_EQ(failure.number(), 76);
+TEST(WriteTagList, AListThatCannotBeWrittenEndsThroughTheErrorExitAndKeepsTheTagFile) {
+  struct Case {
+    const char* label;
+    const char* method;
+    std::function<void(transfer_test::DoorWorld&)> arrange;
+    int error_number;
+  };
+  const Case cases[] = {
+      {"TAG_DIR missing", "FBBS",
+       [](transfer_test::DoorWorld& w) { w.state->config.tag_dir = "C:\\NOWHERE\\"; }, 76},
+      {"BBSTAGFL a directory", "FBBS",
+       [](transfer_test::DoorWorld& w) { fs::create_directory(w.host("c/TAGS/BBSTAGFL.1")); }, 75},
+      {"node directory missing", "FDB",
+       [](transfer_test::DoorWorld& w) { w.state->caller.node_directory = "C:\\NODE9\\"; }, 76},
+      {"TAGLIST.RA a directory", "FDB",
+       [](transfer_test::DoorWorld& w) { fs::create_directory(w.host("c/NODE1/TAGLIST.RA")); }, 75},
+      {"TAGLIST.RA a FIFO", "FDB",
+       [](transfer_test::DoorWorld& w) { mkfifo(w.host("c/NODE1/TAGLIST.RA").c_str(), 0600); },
+       75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    transfer_test::DoorWorld w;
+    w.state->config.method = c.method;
+    c.arrange(w);
+    write_file_bytes(w.host("work") / kTagFile, TagFileBytes({MakeTagRecord("GAME.ZIP", 1)}));
+    w.cut_pause();
+    try {
+      transfer::WriteTagList(*w.state, kTagFile);
+      ADD_FAILURE() << "no error exit";
+    } catch (const machine::DosFailure& failure) {
+      EXPECT_EQ(failure.number(), c.error_number);
+    }
+    EXPECT_TRUE(fs::exists(w.host("work") / kTagFile));
+    EXPECT_EQ(w.log_text(), "");
   }
-  EXPECT_TRUE(fs::exists(host("work") / kTagFile));
-  EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(WriteTagListTest, FdbListsWhatTheCallerMayDownloadAndWhatExists) {

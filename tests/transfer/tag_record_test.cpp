@@ -61,6 +61,17 @@ TEST(ClassifyTagRecord, JudgesAreaLevelAndName) {
   }
 }
 
+TEST(ClassifyTagRecord, APathThatLostItsBackslashGetsItBack) {
+  // 40 columns of path, no room left for the closing "\".
+  const std::string path = "C:\\" + std::string(31, 'D') + "\\GAMES";
+  ASSERT_EQ(path.size(), 40u);
+  door::Area area;
+  area.path = path;
+  const auto decision = transfer::ClassifyTagRecord(MakeTagRecord("X.ZIP", 1), {area}, 0);
+  EXPECT_EQ(decision.verdict, TagVerdict::kLookUp);
+  EXPECT_EQ(decision.path, path + "\\X.ZIP");
+}
+
 TEST(ClassifyTagRecord, AnEmptyAreaTableListsNothing) {
   EXPECT_EQ(transfer::ClassifyTagRecord(MakeTagRecord("A", 1), {}, 65535).verdict,
             TagVerdict::kNoSuchArea);
@@ -78,16 +89,26 @@ TEST(TagName, TakesTheCountedBytesUpToFourteen) {
 }
 
 TEST(TagNameIsSafe, RefusesWhatMakesAPathOrSeveralFiles) {
-  for (const char* name :
-       {"GAME.ZIP", "A", "", "READ-ME.TXT", "\x80\x9A.TXT", ".PROFILE", "A..B"}) {
-    EXPECT_TRUE(transfer::TagNameIsSafe(name)) << name;
-  }
-  for (const std::string& name :
-       {std::string("A:B"), std::string("A\\B"), std::string("A/B"), std::string("*"),
-        std::string("?"), std::string("."), std::string(".."), std::string("..."),
-        std::string("A\tB"), std::string("A\x7F"), std::string("A\0B", 3),
-        std::string("\x1B[2J")}) {
-    EXPECT_FALSE(transfer::TagNameIsSafe(name)) << name;
+  struct Case {
+    std::string name;
+    bool makes_no_path;  // what both lists require
+    bool safe;           // what a lookup by the door requires besides
+  };
+  const Case cases[] = {
+      {"GAME.ZIP", true, true},          {"A", true, true},
+      {"", true, true},                  {"READ-ME.TXT", true, true},
+      {"\x80\x9A.TXT", true, true},      {".PROFILE", true, true},
+      {"A..B", true, true},              {"A:B", false, false},
+      {"A\\B", false, false},            {"A/B", false, false},
+      {"*", false, false},               {"?", false, false},
+      {".", true, false},                {"..", true, false},
+      {"...", true, false},              {"A\tB", true, false},
+      {"A\x7F", true, false},            {std::string("A\0B", 3), true, false},
+      {"\x1B[2J", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(transfer::TagNameMakesNoPath(c.name), c.makes_no_path) << c.name;
+    EXPECT_EQ(transfer::TagNameIsSafe(c.name), c.safe) << c.name;
   }
 }
 
@@ -95,6 +116,7 @@ TEST(SecurityLevelValue, ReadsTheDecimalText) {
   EXPECT_EQ(transfer::SecurityLevelValue("65535"), 65535u);
   EXPECT_EQ(transfer::SecurityLevelValue("50"), 50u);
   EXPECT_EQ(transfer::SecurityLevelValue(""), 0u);
+  EXPECT_EQ(transfer::SecurityLevelValue("abc"), 0u);  // no number: no access above 0
   EXPECT_EQ(transfer::SecurityLevelValue("99999999999"), 4294967295u);
 }
 

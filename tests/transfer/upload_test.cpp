@@ -114,15 +114,45 @@ TEST(UploadTagFile, ShowsTheNameToUploadUnder) {
       std::string::npos);
 }
 
-TEST(UploadTagFile, AnOldTagFileIsNotTakenForANewUpload) {
+TEST(UploadTagFile, OldTagFilesInAnyCaseAreNotTakenForANewUpload) {
   UploadWorld w;
-  write_file_bytes(w.host("work/QUIVStar.NEW"),
-                   std::string(45, 'o'));  // left by a call that broke off
+  for (const char* name : {"QUIVStar.NEW", "quivstar.new", "QUIVSTAR.NEW"}) {
+    write_file_bytes(w.host("work") / name, std::string(45, 'o'));  // left by calls that broke off
+  }
   w.receiver_leaves("", 0);
   w.line->push_input("\r");
   w.cut_pause_after_receive();
   EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
-  EXPECT_FALSE(fs::exists(w.host("work/QUIVStar.NEW")));
+  for (const auto& entry : fs::directory_iterator(w.host("work"))) {
+    EXPECT_NE(entry.path().extension(), ".NEW") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+  }
+}
+
+// A receiver may leave something odd under the name: it is no tag file, and
+// the door neither hangs on it nor ends.
+TEST(UploadTagFile, WhatIsNoPlainFileIsRejected) {
+  struct Case {
+    const char* label;
+    const char* make;  // shell command run by the receiver
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a FIFO", "mkfifo QUIVStar.NEW", true},
+      {"a directory", "mkdir QUIVStar.NEW && head -c 15 /dev/zero > QUIVStar.NEW/x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UploadWorld w;
+    w.receiver_leaves("", 0);
+    w.state->config.ul_com += std::string("; ") + c.make;
+    w.line->push_input("\r");
+    w.cut_pause_after_receive();
+    EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
+    EXPECT_EQ(w.screen_text(7, 1, 62),
+              "QUIVStar.NEW Was NOT received successfuly! Please try again...");
+    EXPECT_EQ(fs::exists(w.host("work/QUIVStar.NEW")), !c.removed);
+  }
 }
 
 }  // namespace
