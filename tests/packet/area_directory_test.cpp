@@ -15,7 +15,7 @@ class AreaDirectoryTest : public PacketFixture {
  protected:
   void SetUp() override {
     sample_bbs::SampleOptions options;
-    options.areas = std::vector<sample_bbs::AreaSpec>{};
+    options.areas.emplace();  // no areas
     WriteBbs(options);
     dir_ = bbs_.root / "c" / "AREA";
     fs::create_directories(dir_ / "SUBDIR");
