@@ -14,15 +14,17 @@ constexpr std::uint64_t kLargestOffset = std::numeric_limits<off_t>::max();
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd, std::string name, bool read_only)
-    : fd_(fd), name_(std::move(name)), read_only_(read_only) {}
+BinaryFile::BinaryFile(int fd, std::string name, bool read_only,
+                       std::optional<std::uint64_t> length)
+    : fd_(fd), name_(std::move(name)), read_only_(read_only), length_(length) {}
 
 BinaryFile::~BinaryFile() { close_fd(); }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
-      read_only_(other.read_only_) {}
+      read_only_(other.read_only_),
+      length_(std::exchange(other.length_, std::nullopt)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
   if (this != &other) {
@@ -30,6 +32,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     read_only_ = other.read_only_;
+    length_ = std::exchange(other.length_, std::nullopt);
   }
   return *this;
 }
@@ -39,6 +42,7 @@ void BinaryFile::close_fd() {
 }
 
 std::uint64_t BinaryFile::length() const {
+  if (length_) return *length_;
   struct stat info {};
   if (host::fstat_fd(fd_, info) != 0) throw_host_error("fstat", name_, errno);
   return static_cast<std::uint64_t>(info.st_size);
@@ -58,6 +62,7 @@ void BinaryFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> da
   if (offset > kLargestOffset - data.size()) {
     throw_door_error(DoorErrorNumber::kDiskFull, "write " + name_ + ": offset too large");
   }
+  length_.reset();
   if (host::pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(offset)) < 0) {
     throw_host_error("write", name_, errno);
   }
@@ -67,6 +72,7 @@ void BinaryFile::lock_exclusive() {
   if (read_only_) {
     throw_door_error(DoorErrorNumber::kPermissionDenied, "lock " + name_ + ": opened read-only");
   }
+  length_.reset();  // others may have written it before they let go
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
@@ -76,6 +82,7 @@ void BinaryFile::lock_exclusive() {
 }
 
 void BinaryFile::unlock() {
+  length_.reset();
   struct flock whole {};
   whole.l_type = F_UNLCK;
   whole.l_whence = SEEK_SET;

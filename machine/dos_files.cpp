@@ -36,6 +36,21 @@ std::filesystem::path directory_of(const std::filesystem::path& file) {
   return file.parent_path();  // "" for a name in the current directory
 }
 
+// Opens `host` when it is a regular file; else -1 with nothing left open.
+int open_regular(const std::filesystem::path& host, int flags,
+                 std::optional<std::uint64_t>& length) {
+  // Non-blocking so that a FIFO in its place cannot hang the open.
+  const int fd = host::open_file(host.string(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (host::fstat_fd(fd, info) != 0 || !S_ISREG(info.st_mode)) {
+    host::close_fd(fd);
+    return -1;
+  }
+  length = static_cast<std::uint64_t>(info.st_size);
+  return fd;
+}
+
 }  // namespace
 
 Dos::Dos(DriveTable drives) : drives_(std::move(drives)), resolver_(drives_, &listings_) {}
@@ -63,7 +78,8 @@ Resolution Dos::resolve_for_open(std::string_view path) const {
   return resolution;
 }
 
-int Dos::open_resolved(std::string_view path, const Resolution& resolution, int flags) const {
+int Dos::open_resolved(std::string_view path, const Resolution& resolution, int flags,
+                       std::optional<std::uint64_t>* length) const {
   // Non-blocking only for the open itself, so that a FIFO cannot hang it.
   const int fd = host::open_file(resolution.host.string(),
                                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -73,7 +89,8 @@ int Dos::open_resolved(std::string_view path, const Resolution& resolution, int 
     throw_host_error("open", describe(path, resolution.host), error);
   }
   struct stat info {};
-  if (host::fstat_fd(fd, info) == 0) {
+  const bool known = host::fstat_fd(fd, info) == 0;
+  if (known) {
     // A FIFO would keep a reader waiting for ever; writing to one is fine.
     const bool reads = (flags & O_ACCMODE) != O_WRONLY;
     if (S_ISDIR(info.st_mode) || (reads && S_ISFIFO(info.st_mode))) {
@@ -82,16 +99,34 @@ int Dos::open_resolved(std::string_view path, const Resolution& resolution, int 
                        "open " + describe(path, resolution.host) +
                            (S_ISDIR(info.st_mode) ? ": a directory" : ": a FIFO"));
     }
+    if (length != nullptr) *length = static_cast<std::uint64_t>(info.st_size);
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // Regular files ignore O_NONBLOCK; anything else gets blocking reads back.
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   if (!resolution.exists && (flags & O_CREAT) != 0) {
     listings_.forget(directory_of(resolution.host));
   }
   return fd;
 }
 
+int Dos::open_as_spelled(std::string_view path, int flags, std::string& name,
+                         std::optional<std::uint64_t>& length) const {
+  const std::optional<std::filesystem::path> spelled = resolver_.as_spelled(path);
+  if (!spelled) return -1;
+  const int fd = open_regular(*spelled, flags, length);
+  if (fd >= 0) name = describe(path, *spelled);
+  return fd;
+}
+
 TextReader Dos::open_text_read(std::string_view path) const {
+  std::string name;
+  std::optional<std::uint64_t> length;
+  if (const int fd = open_as_spelled(path, O_RDONLY, name, length); fd >= 0) {
+    return TextReader(fd, std::move(name));
+  }
   const Resolution resolution = resolve_for_open(path);
   return TextReader(open_resolved(path, resolution, O_RDONLY), describe(path, resolution.host));
 }
@@ -109,19 +144,31 @@ TextWriter Dos::open_text_append(std::string_view path) const {
 }
 
 std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mode) const {
+  std::string name;
+  std::optional<std::uint64_t> length;
+  if (mode == CreateMode::kNever) {
+    if (const int fd = open_as_spelled(path, O_RDWR, name, length); fd >= 0) {
+      return BinaryFile(fd, std::move(name), /*read_only=*/false, length);
+    }
+  }
   const Resolution resolution = resolve_for_open(path);
-  const std::string name = describe(path, resolution.host);
+  name = describe(path, resolution.host);
+  auto open = [&](int flags, bool read_only = false) {
+    length.reset();
+    const int fd = open_resolved(path, resolution, flags, &length);
+    return BinaryFile(fd, std::move(name), read_only, length);
+  };
   switch (mode) {
     case CreateMode::kIfMissing:
-      return BinaryFile(open_resolved(path, resolution, O_RDWR | O_CREAT), name);
+      return open(O_RDWR | O_CREAT);
     case CreateMode::kTruncate:
-      return BinaryFile(open_resolved(path, resolution, O_RDWR | O_CREAT | O_TRUNC), name);
+      return open(O_RDWR | O_CREAT | O_TRUNC);
     case CreateMode::kNever:
       break;
   }
   if (!resolution.exists) return std::nullopt;
   try {
-    return BinaryFile(open_resolved(path, resolution, O_RDWR), name);
+    return open(O_RDWR);
   } catch (const DosFailure& failure) {
     if (failure.number() == static_cast<int>(DoorErrorNumber::kFileNotFound)) {
       return std::nullopt;  // gone since it was looked up
@@ -129,7 +176,7 @@ std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mod
     if (failure.number() != static_cast<int>(DoorErrorNumber::kPermissionDenied)) throw;
   }
   // Files the host lets us only read (a read-only share, say) are still read.
-  return BinaryFile(open_resolved(path, resolution, O_RDONLY), name, /*read_only=*/true);
+  return open(O_RDONLY, /*read_only=*/true);
 }
 
 DosErrorCode Dos::delete_file(std::string_view path) const {

@@ -95,7 +95,10 @@ class TextWriter {
 // then throws 70).
 class BinaryFile {
  public:
-  explicit BinaryFile(int fd, std::string name = {}, bool read_only = false);
+  // `length`: the file's length as the open found it, when known; it answers
+  // length() until the file is written or locked.
+  explicit BinaryFile(int fd, std::string name = {}, bool read_only = false,
+                      std::optional<std::uint64_t> length = std::nullopt);
   ~BinaryFile();
   BinaryFile(BinaryFile&&) noexcept;
   BinaryFile& operator=(BinaryFile&&) noexcept;
@@ -116,6 +119,7 @@ class BinaryFile {
   int fd_ = -1;
   std::string name_;
   bool read_only_ = false;
+  mutable std::optional<std::uint64_t> length_;
 };
 
 enum class CreateMode { kNever, kIfMissing, kTruncate };
@@ -158,7 +162,14 @@ class Dos {
 
  private:
   Resolution resolve_for_open(std::string_view path) const;
-  int open_resolved(std::string_view path, const Resolution& resolution, int flags) const;
+  // A regular file that exists as spelled opens without a lookup first (the
+  // lookup would name the same file); -1 sends every other case, and every
+  // failure, the long way, which gives the same result or error.
+  int open_as_spelled(std::string_view path, int flags, std::string& name,
+                      std::optional<std::uint64_t>& length) const;
+  // `length` receives the opened file's length when the host tells it.
+  int open_resolved(std::string_view path, const Resolution& resolution, int flags,
+                    std::optional<std::uint64_t>* length = nullptr) const;
   bool fill_if_matching(const std::filesystem::path& directory, const DirectoryEntry& entry,
                         std::uint8_t attribute_mask, FindData& block) const;
 

@@ -80,12 +80,17 @@ std::filesystem::path best_guess(const SplitPath& split) {
 DosErrorCode walk_directories(const PathResolver& resolver, const SplitPath& split,
                               std::filesystem::path& current) {
   current = split.base;
-  if (split.directories.empty() && !current.empty()) {
+  for (const std::string& directory : split.directories) current /= directory;
+  if (!current.empty()) {
+    // An exact name wins at every step, so a prefix that exists as spelled is
+    // what the walk would find: one stat for all of it.
     struct stat info {};
-    if (host::stat_path(current.string(), info) != 0 || !S_ISDIR(info.st_mode)) {
-      return DosErrorCode::kPathNotFound;
+    if (host::stat_path(current.string(), info) == 0 && S_ISDIR(info.st_mode)) {
+      return DosErrorCode::kNone;
     }
+    if (split.directories.empty()) return DosErrorCode::kPathNotFound;
   }
+  current = split.base;
   for (const std::string& directory : split.directories) {
     const DirectoryEntry entry = resolver.lookup(current, directory);
     if (entry.error != DosErrorCode::kNone) return entry.error;
@@ -132,6 +137,14 @@ bool is_dos_name_character(char c) {
 Resolution PathResolver::resolve(std::string_view dos_path) const {
   const SplitPath split = split_path(drives_, dos_path);
   if (split.error != DosErrorCode::kNone) return {best_guess(split), split.error};
+  // The whole path as spelled, when it exists so, is what the walk finds too.
+  if (!split.last.empty()) {
+    std::filesystem::path spelled = best_guess(split);
+    struct stat info {};
+    if (host::stat_path(spelled.string(), info) == 0) {
+      return {std::move(spelled), DosErrorCode::kNone, true, S_ISDIR(info.st_mode)};
+    }
+  }
   std::filesystem::path current;
   if (const DosErrorCode error = walk_directories(*this, split, current);
       error != DosErrorCode::kNone) {
@@ -159,6 +172,12 @@ Resolution PathResolver::resolve_directory_of(std::string_view dos_path,
     return {best_guess(split), error};
   }
   return {current.empty() ? std::filesystem::path(".") : current, DosErrorCode::kNone, true, true};
+}
+
+std::optional<std::filesystem::path> PathResolver::as_spelled(std::string_view dos_path) const {
+  const SplitPath split = split_path(drives_, dos_path);
+  if (split.error != DosErrorCode::kNone || split.last.empty()) return std::nullopt;
+  return best_guess(split);
 }
 
 DirectoryEntry PathResolver::lookup(const std::filesystem::path& directory,

@@ -13,7 +13,7 @@
 // A host path's ".." is left to the host. A path ends at its first NUL, as
 // DOS reads it.
 //
-// A name that exists in its exact spelling costs one stat; only other
+// A path that exists in its exact spelling costs one stat; only other
 // spellings need the directory's listing (cached while Dos keeps listings).
 
 #include <sys/stat.h>
@@ -59,6 +59,10 @@ class PathResolver {
   // (left as written, for wildcard matching; "" when the path names a
   // directory).
   Resolution resolve_directory_of(std::string_view dos_path, std::string* last_component) const;
+  // The host path that resolve() gives when every component exists as
+  // spelled (an exact name wins at each step); nothing is looked up. nullopt
+  // for a path that names a directory or has no drive to go to.
+  std::optional<std::filesystem::path> as_spelled(std::string_view dos_path) const;
 
   // Looks `name` up in `directory` ("" = the current directory): the exact
   // spelling first, then the other cases.

@@ -181,6 +181,54 @@ TEST_F(DosFilesTest, BinaryFilesByOffset) {
             76);
 }
 
+// Opening takes a shortcut for names spelled as they exist; it must open the
+// file the resolver names, and never one beside the drive.
+TEST_F(DosFilesTest, OpensTheFileTheResolverNames) {
+  put("c/Twin/README.TXT", "upper");
+  put("c/Twin/readme.txt", "lower");
+  put("c/Twin/Sub/A.TXT", "sub");
+  put("OUTSIDE.TXT", "outside");
+  struct Case {
+    const char* label;
+    std::string path;
+    std::string text;  // "" = not found
+  };
+  const std::vector<Case> cases = {
+      {"exact", "C:\\Twin\\readme.txt", "lower"},
+      {"exact, other variant", "C:\\Twin\\README.TXT", "upper"},
+      {"no exact spelling: first in byte order", "C:\\TWIN\\Readme.txt", "upper"},
+      {"dot and dot-dot inside the drive", "C:\\Twin\\.\\Sub\\..\\readme.txt", "lower"},
+      {"dot-dot clamped at the root", "C:\\..\\OUTSIDE.TXT", ""},
+      {"directory spelled otherwise", "C:\\twin\\sub\\a.txt", "sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.text.empty()) {
+      EXPECT_EQ(error_number_of([&] { dos().open_text_read(c.path); }), 53);
+      EXPECT_FALSE(dos().open_binary(c.path, CreateMode::kNever).has_value());
+      continue;
+    }
+    EXPECT_EQ(read_all_lines(dos().open_text_read(c.path)), std::vector<std::string>{c.text});
+    std::optional<machine::BinaryFile> file = dos().open_binary(c.path, CreateMode::kNever);
+    ASSERT_TRUE(file.has_value());
+    std::string bytes(file->length(), '\0');
+    file->read_at(0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(bytes, c.text);
+  }
+}
+
+// The length known from the open is not trusted past a lock: other nodes
+// write the file under it.
+TEST_F(DosFilesTest, LengthIsFreshOnceLocked) {
+  const std::filesystem::path host = put("c/USERS.DAT", std::string(100, 'u'));
+  std::optional<machine::BinaryFile> file = dos().open_binary("C:\\USERS.DAT", CreateMode::kNever);
+  ASSERT_TRUE(file.has_value());
+  write_file_bytes(host, std::string(300, 'u'));  // another node, between open and lock
+  file->lock_exclusive();
+  EXPECT_EQ(file->length(), 300u);
+  file->unlock();
+}
+
 // The lock is seen by other processes until it is released.
 TEST_F(DosFilesTest, ExclusiveLockOnTheWholeFile) {
   put("c/USERS.DAT", std::string(600, '\0'));
