@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "packet/fbbs_list.h"
 #include "packet/le_bytes.h"
 
@@ -60,25 +64,33 @@ std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& posi
 
 namespace {
 
+#if !defined(__SSE2__)
 // 0x80 in every byte of `word` that is zero, and nothing in the others.
 constexpr std::uint64_t zero_bytes(std::uint64_t word) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
   return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
+#endif
 
-}  // namespace
-
-void DescriptionText::assign(std::span<const std::uint8_t> text) {
-  text_ = text;
-  ends_.clear();
-  hint_ = 0;
-  const std::uint8_t* const bytes = text.data();
-  const std::size_t size = text.size();
+// The first line end at or after `from`, or `size` when there is none.
+std::size_t find_line_end(const std::uint8_t* bytes, std::size_t from, std::size_t size) {
   // bytes[i] is a zero or a CR.
-  auto take_if_end = [&](std::size_t i) {
-    if (bytes[i] == 0 || (i + 1 < size && bytes[i + 1] == '\n')) ends_.push_back(i);
-  };
-  std::size_t i = 0;
+  auto is_end = [&](std::size_t i) { return bytes[i] == 0 || (i + 1 < size && bytes[i + 1] == '\n'); };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each zero or CR found by its bit.
+  const __m128i zeros = _mm_setzero_si128();
+  const __m128i crs = _mm_set1_epi8('\r');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    for (auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_or_si128(_mm_cmpeq_epi8(block, zeros), _mm_cmpeq_epi8(block, crs))));
+         hits != 0; hits &= hits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits));
+      if (is_end(at)) return at;
+    }
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     // Eight bytes at a time, each zero or CR found by its bit.
     constexpr std::uint64_t kCrs = 0x0101010101010101 * '\r';
@@ -87,23 +99,80 @@ void DescriptionText::assign(std::span<const std::uint8_t> text) {
       std::memcpy(&word, bytes + i, sizeof word);
       for (std::uint64_t hits = zero_bytes(word) | zero_bytes(word ^ kCrs); hits != 0;
            hits &= hits - 1) {
-        take_if_end(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8);
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        if (is_end(at)) return at;
       }
     }
   }
+#endif
   for (; i < size; ++i) {
-    if (bytes[i] == 0 || bytes[i] == '\r') take_if_end(i);
+    if ((bytes[i] == 0 || bytes[i] == '\r') && is_end(i)) return i;
   }
+  return size;
+}
+
+}  // namespace
+
+void DescriptionText::assign(std::span<const std::uint8_t> text) {
+  text_ = text;
+  ends_.clear();
+  searched_from_ = 0;
+  searched_to_ = 0;
+  searched_all_ = false;
+  hint_ = 0;
+}
+
+void DescriptionText::search_all() {
+  ends_.clear();
+  for (std::size_t at = find_line_end(text_.data(), 0, text_.size()); at < text_.size();
+       at = find_line_end(text_.data(), at + 1, text_.size())) {
+    ends_.push_back(at);
+  }
+  searched_from_ = 0;
+  searched_to_ = text_.size();
+  searched_all_ = true;
+  hint_ = 0;
+}
+
+std::size_t DescriptionText::search_on() {
+  if (searched_to_ >= text_.size()) return ends_.size();
+  const std::size_t at = find_line_end(text_.data(), searched_to_, text_.size());
+  if (at == text_.size()) {
+    searched_to_ = at;
+    return ends_.size();
+  }
+  searched_to_ = at + 1;
+  ends_.push_back(at);
+  return ends_.size() - 1;
+}
+
+std::size_t DescriptionText::next_end(std::size_t index) {
+  // Past the last end found, the search goes on from where it stopped.
+  return index + 1 < ends_.size() ? index + 1 : search_on();
 }
 
 std::size_t DescriptionText::first_end_from(std::size_t position) {
+  if (position < searched_from_) {
+    search_all();  // once: searched_from_ is 0 from now on
+  } else if (position > searched_to_) {
+    // The text in between is never searched; the ends kept so far are let go.
+    ends_.clear();
+    searched_from_ = searched_to_ = position;
+    hint_ = 0;
+  }
+  std::size_t index;
   // Descriptions usually follow each other in the file.
   if (hint_ <= ends_.size() && (hint_ == ends_.size() || ends_[hint_] >= position) &&
       (hint_ == 0 || ends_[hint_ - 1] < position)) {
-    return hint_;
+    index = hint_;
+  } else {
+    index = static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), position) -
+                                     ends_.begin());
   }
-  return static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), position) -
-                                  ends_.begin());
+  if (index < ends_.size()) return index;
+  // Every end found lies before `position`, and the text up to searched_to_
+  // (at or past `position`) has no other.
+  return search_on();
 }
 
 std::string_view DescriptionText::fitted(std::size_t begin, std::size_t end) const {

@@ -56,14 +56,17 @@ bool FdbHeaderTaken(const FdbHeader& header);
 // before the end of the text the rest is the line and `ended` is true.
 std::string ReadDescLine(std::span<const std::uint8_t> text, std::uint64_t& position, bool& ended);
 
-// A TXT file held in memory with the position of every line end (a zero
-// byte, or a CR that a LF follows) found in one pass over it: a description
-// then costs its own lines, never a search through the same long run of
-// text again, however many headers point into it.
+// A TXT file held in memory, its line ends (a zero byte, or a CR that a LF
+// follows) found as the descriptions are read and only as far as they reach:
+// the text a scan skips is never searched. The ends found are kept for the
+// stretch searched last, and a description that starts before that stretch
+// has the whole text searched once, so a description costs its own lines,
+// never a search through the same long run of text again, however many
+// headers point into it and in whatever order.
 class DescriptionText {
  public:
-  // `text` must stay valid while the lines are read; the index's memory is
-  // kept for the next file.
+  // `text` must stay valid while the lines are read; the memory of the ends
+  // is kept for the next file.
   void assign(std::span<const std::uint8_t> text);
 
   // Calls line(text) for each line of the description at `position`, as
@@ -74,11 +77,21 @@ class DescriptionText {
   void for_each_line(std::uint32_t position, LineFn&& line);
 
  private:
+  // The index in ends_ of the first end at or after `position`, searching
+  // on for it when needed; ends_.size() when the text ends first.
   std::size_t first_end_from(std::size_t position);
+  // The index of the end after ends_[index].
+  std::size_t next_end(std::size_t index);
+  // The next end past searched_to_, found and kept; ends_.size() for none.
+  std::size_t search_on();
+  void search_all();
   std::string_view fitted(std::size_t begin, std::size_t end) const;
 
   std::span<const std::uint8_t> text_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> ends_;  // every end in [searched_from_, searched_to_)
+  std::size_t searched_from_ = 0;
+  std::size_t searched_to_ = 0;
+  bool searched_all_ = false;
   std::size_t hint_ = 0;  // where the next description's ends usually start
 };
 
@@ -112,8 +125,8 @@ void DescriptionText::for_each_line(std::uint32_t position, LineFn&& line) {
     line(fitted(begin, end));
     if (end == text_.size() || text_[end] == 0) break;
     begin = end + 2;  // past CR LF
-    ++end_index;
     if (begin >= text_.size()) break;
+    end_index = next_end(end_index);
   }
   hint_ = end_index + 1;
 }

@@ -105,10 +105,17 @@ desc_dat::Record DescRecord(std::string_view text, DescFill fill) {
 void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::string_view text,
                    DescFill fill) {
   const std::string_view kept = text.substr(0, desc_dat::kMaxTextLength);
-  std::uint8_t* const stored = out.data() + 1;
+  const std::uint8_t fill_byte = fill == DescFill::kZeros ? 0 : ' ';
+  // The whole record filled in fixed-size pieces (a call to fill 79 bytes
+  // costs as much as the rest), then the length over the first fill byte.
+  static_assert(desc_dat::kRecordSize % 16 == 0);
+  std::uint8_t pattern[16];
+  std::memset(pattern, fill_byte, sizeof pattern);
+  for (std::size_t at = 0; at < desc_dat::kRecordSize; at += 16) {
+    std::memcpy(out.data() + at, pattern, sizeof pattern);
+  }
   out[0] = static_cast<std::uint8_t>(kept.size());
-  std::memset(stored, fill == DescFill::kZeros ? 0 : ' ', desc_dat::kMaxTextLength);
-  copy_short<true>(stored, kept);
+  copy_short<true>(out.data() + 1, kept);
 }
 
 }  // namespace packet

@@ -22,6 +22,11 @@ void PacketWriter::PendingFile::flush() {
   used = 0;
 }
 
+void PacketWriter::PendingFile::make_room(std::size_t size) {
+  flush();
+  if (buffer.size() - used < size) throw std::logic_error("packet file written while not open");
+}
+
 PacketWriter::PacketWriter(door::DoorState& state, std::string quiv_dir)
     : state_(state), quiv_dir_(std::move(quiv_dir)), counters_(state.areas.size() + 1) {}
 
@@ -73,11 +78,6 @@ void PacketWriter::write_entry(const FileEntry& entry) {
 
 void PacketWriter::begin_entry() {
   entry_first_line_ = lines_written_ + 1;
-}
-
-void PacketWriter::add_line(std::string_view text, DescFill fill) {
-  ++lines_written_;
-  PutDescRecord(desc_.next_record<desc_dat::kRecordSize>(), text, fill);
 }
 
 void PacketWriter::end_entry(std::string_view name, std::uint32_t size, std::uint16_t date,

@@ -51,7 +51,10 @@ class PacketWriter {
   // The same in steps, for a scan whose lines are not kept anywhere: the
   // lines' DESC.DAT records go first, the FILES.DAT record at the end.
   void begin_entry();
-  void add_line(std::string_view text, DescFill fill);
+  void add_line(std::string_view text, DescFill fill) {
+    ++lines_written_;
+    PutDescRecord(desc_.next_record<desc_dat::kRecordSize>(), text, fill);
+  }
   void end_entry(std::string_view name, std::uint32_t size, std::uint16_t date, int area_position);
   void close_entry_files();
   // Puts every area's counters into its AREAS.DAT record.
@@ -71,15 +74,13 @@ class PacketWriter {
     // Room for the next record of N bytes, in the buffer.
     template <std::size_t N>
     std::span<std::uint8_t, N> next_record() {
-      if (buffer.size() - used < N) {
-        flush();
-        if (buffer.size() - used < N) throw std::logic_error("packet file written while not open");
-      }
+      if (buffer.size() - used < N) [[unlikely]] make_room(N);
       const std::span<std::uint8_t, N> record(buffer.data() + used, N);
       used += N;
       return record;
     }
     void flush();
+    void make_room(std::size_t size);
   };
 
   std::string path(std::string_view name) const { return quiv_dir_ + std::string(name); }
