@@ -6,6 +6,7 @@
 #include "door/dos_helpers.h"
 #include "door/exits.h"
 #include "door/text.h"
+#include "machine/le_bytes.h"
 
 namespace door {
 namespace {
@@ -28,9 +29,9 @@ constexpr std::size_t kTimeLimitOffset = 1293;
 // characters included).
 constexpr std::size_t kExitInfoBytesUsed = 1400;
 
-// The 16-bit numbers are unsigned, low byte first.
+// The 16-bit numbers are unsigned.
 std::string NumberField(std::span<const std::uint8_t> file, std::size_t offset) {
-  return std::to_string(ReadLittleEndian16(file, offset));
+  return std::to_string(machine::get_u16_zero_filled(file, offset));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "door/exits.h"
 #include "door/text.h"
 #include "machine/dos_error.h"
+#include "machine/le_bytes.h"
 
 namespace door {
 namespace {
@@ -66,8 +67,8 @@ std::optional<Area> AreaFromRecord(std::span<const std::uint8_t> record, int rec
   area.path = path;
   area.name = FitColumn(TrimTrailingBlanks(RecordText(record, kAreaNameLengthOffset)),
                         kAreaColumnWidth);
-  area.list_level = ReadLittleEndian16(record, kListLevelOffset);
-  area.download_level = ReadLittleEndian16(record, kDownloadLevelOffset);
+  area.list_level = machine::get_u16_zero_filled(record, kListLevelOffset);
+  area.download_level = machine::get_u16_zero_filled(record, kDownloadLevelOffset);
   return area;
 }
 

@@ -35,11 +35,6 @@ std::string FitColumn(std::string_view text, std::size_t width) {
   return result;
 }
 
-std::uint16_t ReadLittleEndian16(std::span<const std::uint8_t> data, std::size_t offset) {
-  const auto byte_at = [&](std::size_t i) -> std::uint16_t { return i < data.size() ? data[i] : 0; };
-  return static_cast<std::uint16_t>(byte_at(offset) | byte_at(offset + 1) << 8);
-}
-
 std::string BytesAsText(std::span<const std::uint8_t> data, std::size_t offset, std::size_t count) {
   if (offset >= data.size()) return {};
   const std::size_t available = std::min(count, data.size() - offset);

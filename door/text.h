@@ -1,5 +1,5 @@
 #pragma once
-// Text and byte helpers for the door's records and configuration.
+// Text helpers for the door's records and configuration.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +19,6 @@ std::string WithTrailingBackslash(std::string_view text);
 // Cut after `width` characters, blanks added up to `width`.
 std::string FitColumn(std::string_view text, std::size_t width);
 
-// A 16-bit unsigned number, low byte first; bytes beyond `data` read as 0.
-std::uint16_t ReadLittleEndian16(std::span<const std::uint8_t> data, std::size_t offset);
 // `count` bytes from `offset` as characters, cut at the end of `data`.
 std::string BytesAsText(std::span<const std::uint8_t> data, std::size_t offset, std::size_t count);
 

@@ -8,6 +8,7 @@
 
 #include "machine/find_data.h"
 #include "machine/host_io.h"
+#include "machine/le_bytes.h"
 
 #ifdef __linux__
 #include <linux/magic.h>
@@ -21,15 +22,6 @@ namespace machine {
 namespace {
 
 constexpr std::uint8_t kHostKeptBits = kAttrHidden | kAttrSystem;
-
-std::uint16_t read16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-std::uint32_t read32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(read16(bytes, offset)) |
-         static_cast<std::uint32_t>(read16(bytes, offset + 2)) << 16;
-}
 
 std::size_t align(std::size_t offset, std::size_t to) { return (offset + to - 1) / to * to; }
 
@@ -56,15 +48,15 @@ std::optional<std::uint32_t> parse_ndr_blob(std::span<const std::uint8_t> value)
   if (nul == value.end()) return std::nullopt;
   std::size_t offset = align(static_cast<std::size_t>(nul - value.begin()) + 1, 2);
   if (offset + 2 > value.size()) return std::nullopt;
-  const std::uint16_t version = read16(value, offset);
+  const std::uint16_t version = get_u16(value, offset);
   offset = align(offset + 2, 4) + 4;
   if (version == 1 || version == 0xFFFF) {
     if (offset + 4 > value.size()) return std::nullopt;
-    return read32(value, offset);
+    return get_u32(value, offset);
   }
   if (version < 2 || version > 5 || offset + 8 > value.size()) return std::nullopt;
-  if (version >= 3 && (read32(value, offset) & 1) == 0) return std::nullopt;
-  return read32(value, offset + 4);
+  if (version >= 3 && (get_u32(value, offset) & 1) == 0) return std::nullopt;
+  return get_u32(value, offset + 4);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/le_bytes.h"
+
 namespace machine {
 
 struct FindData {
@@ -19,21 +21,13 @@ struct FindData {
   std::array<std::uint8_t, kSize> bytes{};
 
   std::uint8_t attribute() const { return bytes[kAttributeOffset]; }
-  std::uint16_t time() const { return read16(kTimeOffset); }
-  std::uint16_t date() const { return read16(kDateOffset); }
-  std::uint32_t size() const {
-    return bytes[kSizeOffset] | bytes[kSizeOffset + 1] << 8 | bytes[kSizeOffset + 2] << 16 |
-           static_cast<std::uint32_t>(bytes[kSizeOffset + 3]) << 24;
-  }
+  std::uint16_t time() const { return get_u16(bytes, kTimeOffset); }
+  std::uint16_t date() const { return get_u16(bytes, kDateOffset); }
+  std::uint32_t size() const { return get_u32(bytes, kSizeOffset); }
   // The name up to its NUL.
   std::string name() const;
   // Sets the 13 name bytes to zero.
   void reset_name();
-
- private:
-  std::uint16_t read16(int offset) const {
-    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-  }
 };
 
 // DOS attribute bits.

@@ -9,10 +9,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "machine/le_bytes.h"
 #include "packet/fbbs_list.h"
-#include "packet/le_bytes.h"
 
 namespace packet {
+
+using machine::get_u16;
+using machine::get_u32;
 
 namespace {
 constexpr std::size_t kDescWidth = 80;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "packet/le_bytes.h"
+#include "machine/le_bytes.h"
 
 namespace packet {
+
+using machine::put_u16;
+using machine::put_u32;
 
 namespace {
 

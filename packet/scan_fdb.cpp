@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "packet/fdb_records.h"
-#include "packet/le_bytes.h"
 #include "packet/scans.h"
 
 namespace packet {

@@ -1,7 +1,9 @@
 #include "term/serial_port.h"
 
+#include <array>
 #include <chrono>
 
+#include "machine/le_bytes.h"
 #include "machine/uart.h"
 
 namespace term {
@@ -29,7 +31,8 @@ std::uint8_t ReadRegister(Terminal& terminal, int offset) {
 std::uint16_t BiosComBase(machine::Machine& machine, int com_number) {
   const std::uint32_t address = 0x400 + static_cast<std::uint32_t>(com_number - 1) * 2;
   const auto& ports = machine.ports();
-  return static_cast<std::uint16_t>(ports.bios_byte(address) | ports.bios_byte(address + 1) << 8);
+  const std::array<std::uint8_t, 2> word = {ports.bios_byte(address), ports.bios_byte(address + 1)};
+  return machine::get_u16(word, 0);
 }
 
 std::int16_t ChoosePortBase(machine::Machine& machine, int com_number) {

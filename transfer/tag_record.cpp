@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "machine/le_bytes.h"
+
 namespace transfer {
 
 std::uint16_t TagAreaPosition(const TagRecord& record) {
-  return static_cast<std::uint16_t>(record[kTagAreaOffset] | record[kTagAreaOffset + 1] << 8);
+  return machine::get_u16(record, kTagAreaOffset);
 }
 
 std::string TagName(const TagRecord& record) {

@@ -1,12 +1,13 @@
 #pragma once
-// Little-endian numbers inside byte records (every number in the packet files
-// and in the BBS's own records is stored low byte first).
+// Little-endian numbers inside byte records: DOS and the PC keep every
+// multi-byte number low byte first, and so do the files written on them.
+// The offset is the number's first byte within `bytes`.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace packet {
+namespace machine {
 
 inline void put_u16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value);
@@ -31,4 +32,13 @@ inline std::uint32_t get_u32(std::span<const std::uint8_t> bytes, std::size_t of
   return value;
 }
 
-}  // namespace packet
+// For records that may be cut short: bytes beyond `bytes` read as 0, as if
+// the record had been filled out with zeros.
+inline std::uint16_t get_u16_zero_filled(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  const auto byte_at = [&](std::size_t i) -> std::uint16_t {
+    return i < bytes.size() ? bytes[i] : 0;
+  };
+  return static_cast<std::uint16_t>(byte_at(offset) | byte_at(offset + 1) << 8);
+}
+
+}  // namespace machine
