@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/support/pty.h"
+#include "tests/support/socket_pair.h"
 
 namespace {
 
@@ -78,25 +79,7 @@ struct CookedPty {
   termios before{};
 };
 
-struct SocketPair {
-  SocketPair() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
-    door = fds[0];
-    caller = fds[1];
-  }
-  ~SocketPair() {
-    close(door);
-    if (caller >= 0) close(caller);
-  }
-  void hang_up() {
-    close(caller);
-    caller = -1;
-  }
-  std::string setting() const { return "fd:" + std::to_string(door); }
-  int door;
-  int caller;
-};
+using quiv_test::SocketPair;
 
 TEST(TerminalLineTest, RawWithItsSpeedKeptAndRestoredAfterwards) {
   CookedPty line_pty;

@@ -21,6 +21,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/socket_pair.h"
 
 namespace {
 
@@ -53,20 +54,7 @@ struct MemoryMachine {
   Machine machine;
 };
 
-struct SocketPair {
-  SocketPair() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
-    door = fds[0];
-    caller = fds[1];
-  }
-  ~SocketPair() {
-    close(door);
-    if (caller >= 0) close(caller);
-  }
-  int door;
-  int caller;
-};
+using quiv_test::SocketPair;
 
 // A machine with no console and a socket behind COM1.
 struct SocketMachine {

@@ -16,7 +16,7 @@
 
 namespace quiv_test {
 
-class ScriptConsole : public machine::Console {
+class ScriptConsole : public machine::MemoryConsole {
  public:
   // The caller's line that caller() steps push into; may stay null.
   void set_line(machine::MemoryLine* line) { line_ = line; }
@@ -63,13 +63,6 @@ class ScriptConsole : public machine::Console {
     if (!step.bytes.empty() && line_ != nullptr) line_->push_input(step.bytes);
     return step.key;
   }
-  void show(const machine::ScreenBuffer&) override {}
-  int input_fd() const override { return -1; }
-  void beep() override {}
-  void suspend() override {}
-  void resume(const machine::ScreenBuffer&) override {}
-  void report_line(std::string_view) override {}
-  void close() override {}
 
  private:
   struct Step {

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // "nothing waiting" (which ends a read of the type-ahead). Past the script it
 // reports nothing, or, when asked for, ESC every other look, so that a
 // local-mode prompt that waits for a key cannot wait for ever.
-class StepConsole : public machine::Console {
+class StepConsole : public machine::MemoryConsole {
  public:
   void key(std::string chars) { steps_.push_back({machine::PcKey{std::move(chars), 0}, {}}); }
   void nothing() { steps_.push_back({std::nullopt, {}}); }
@@ -48,13 +48,6 @@ class StepConsole : public machine::Console {
     return machine::PcKey{std::string(1, '\x1b'), 0};
   }
   std::size_t steps_left() const { return steps_.size(); }
-  void show(const machine::ScreenBuffer&) override {}
-  int input_fd() const override { return -1; }
-  void beep() override {}
-  void suspend() override {}
-  void resume(const machine::ScreenBuffer&) override {}
-  void report_line(std::string_view) override {}
-  void close() override {}
 
  private:
   struct Step {
