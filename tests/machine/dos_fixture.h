@@ -19,6 +19,7 @@
 
 #include "machine/dos_files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/file_times.h"
 
 namespace quiv_test {
 
@@ -47,21 +48,6 @@ class DosFixture : public ::testing::Test {
   TempDir temp_{"quiv-files"};
   std::unique_ptr<machine::Dos> dos_;
 };
-
-// Sets a file's last write time to a local date and time.
-inline void set_local_mtime(const std::filesystem::path& file, int year, int month, int day,
-                            int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
-}
 
 // Changes the current directory for one scope.
 class ScopedChdir {

@@ -504,35 +504,31 @@ TEST_F(PagingTest, PlusOnPageThreeMarksAllAndIsSaved) {
   EXPECT_EQ(users.substr(43, 5), std::string(5, '\xFF'));
 }
 
-TEST_F(PagingTest, SixteenAreasWithOnlyAreaNineMarked) {
-  auto door = Start(16);
-  Press(*door, "-", 5);
-  for (int row = 6; row <= 13; ++row) Press(*door, "\x1b[B", row);
-  Press(*door, " ", 14);  // area 9 marked, the bar on area 10
-  door->send_caller("Q");
-  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
-  door->send_caller("q");
-  EXPECT_EQ(door->wait_exit(), 0);
-  const std::string users = users_dat();
-  ASSERT_EQ(users.size(), 300u);
-  EXPECT_EQ(static_cast<std::uint8_t>(users[43]), 0x00);
-  EXPECT_EQ(static_cast<std::uint8_t>(users[44]), 0x01);
-  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(kLogEvent), std::string::npos);
-}
-
-TEST_F(PagingTest, NineAreasInANewRecordLeaveTheBitsBeyondTheCount) {
-  auto door = Start(9);
-  Press(*door, "-", 5);
-  for (int row = 6; row <= 13; ++row) Press(*door, "\x1b[B", row);
-  Press(*door, " ", 13);  // area 9 marked; the bar stays on the last area
-  door->send_caller("Q");
-  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
-  door->send_caller("q");
-  EXPECT_EQ(door->wait_exit(), 0);
-  const std::string users = users_dat();
-  ASSERT_EQ(users.size(), 300u);
-  EXPECT_EQ(static_cast<std::uint8_t>(users[43]), 0x00);
-  EXPECT_EQ(static_cast<std::uint8_t>(users[44]), 0xFF);  // areas 10..16 do not exist
+// Clears every mark, marks area 9 alone and leaves with Q: the saved
+// bitmap bytes at offsets 43 and 44. With 9 areas the bar stays on the last.
+TEST_F(PagingTest, OnlyAreaNineMarkedSavesItsBitAlone) {
+  struct Case {
+    int areas;
+    std::uint8_t byte_44;  // areas 9..16; bits beyond the area count stay set
+  };
+  for (const Case& c : {Case{16, 0x01}, Case{9, 0xFF}}) {
+    SCOPED_TRACE(std::to_string(c.areas) + " areas");
+    std::filesystem::remove(root.path() / "c" / "QUIV" / "USERS.DAT");  // a new record each time
+    std::filesystem::remove(root.path() / "c" / "RA" / "RA1.LOG");
+    auto door = Start(c.areas);
+    Press(*door, "-", 5);
+    for (int row = 6; row <= 13; ++row) Press(*door, "\x1b[B", row);
+    Press(*door, " ", c.areas > 9 ? 14 : 13);
+    door->send_caller("Q");
+    ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+    door->send_caller("q");
+    EXPECT_EQ(door->wait_exit(), 0);
+    const std::string users = users_dat();
+    ASSERT_EQ(users.size(), 300u);
+    EXPECT_EQ(static_cast<std::uint8_t>(users[43]), 0x00);
+    EXPECT_EQ(static_cast<std::uint8_t>(users[44]), c.byte_44);
+    EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(kLogEvent), std::string::npos);
+  }
 }
 
 class EveryLineTest : public TerminalE2eTest,

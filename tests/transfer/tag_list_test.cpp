@@ -15,6 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
+#include "tests/support/file_times.h"
 
 namespace {
 
@@ -25,22 +26,6 @@ using transfer_test::TagFileBytes;
 namespace fs = std::filesystem;
 
 constexpr const char* kTagFile = "QUIVStar.NEW";
-
-// Sets a file's modification time to a local date and time.
-void SetLocalMtime(const fs::path& file, int year, int month, int day, int hour, int minute,
-                   int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  const timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
 
 // One TAGLIST.RA record as RemoteAccess reads it.
 std::string TaglistRecord(const transfer::TagRecord& tag, std::uint8_t attribute,
@@ -66,7 +51,7 @@ class WriteTagListTest : public ::testing::Test, public transfer_test::DoorWorld
   // An area file of `size` bytes dated 5 March 1997, 10:20:30.
   void PutAreaFile(const std::string& relative, std::size_t size) {
     write_file_bytes(host(relative), std::string(size, 'x'));
-    SetLocalMtime(host(relative), 1997, 3, 5, 10, 20, 30);
+    quiv_test::set_local_mtime(host(relative), 1997, 3, 5, 10, 20, 30);
   }
   static constexpr std::uint16_t kDate = 0x2265;  // 03-05-1997
   static constexpr std::uint16_t kTime = (10 << 11) | (20 << 5) | 15;
