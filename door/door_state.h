@@ -78,6 +78,7 @@ struct DoorState {
   DoorUser user;
   std::string log_file_name;    // empty: no log lines
   machine::FindData find_data;  // the last FileExists / LookupFile result
+  std::string work_dir;         // the call's own directory, "\"-ended; "" until made
 
   term::StatusValues status_values() const;
 };

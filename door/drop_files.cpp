@@ -97,18 +97,16 @@ void ReadDorinfo(DoorState& state) {
 
 void ReadExitInfo(DoorState& state) {
   const std::string path = state.caller.node_directory + std::string(kExitInfoFileName);
+  // An empty file gives the defaults, like a missing one; it is the BBS's to keep.
   std::vector<std::uint8_t> bytes;
-  bool empty_file_there = false;
   if (std::optional<machine::BinaryFile> file =
           state.machine.dos().open_binary(path, machine::CreateMode::kNever)) {
     const std::uint64_t length = file->length();
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kExitInfoBytesUsed)));
     bytes.resize(file->read_at(0, bytes));
-    empty_file_there = length == 0;
     file->close();
   }
   CallerFromExitInfo(bytes, state.caller);
-  if (empty_file_there) DeleteFile(state, path);
 }
 
 }  // namespace door

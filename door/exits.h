@@ -26,6 +26,10 @@ struct StartupStop {
   bool pause = false;  // the 2-second pause that a local key cuts short
 };
 
+// Thrown where a wait deep inside a step ends because the caller has gone:
+// the door takes the normal exit from there.
+struct CallerGone {};
+
 // Local colours back to grey on black, the machine shut down.
 void NormalExit(DoorState& state);
 // The stop's beep, its line on the local screen, its pause; colours stay.

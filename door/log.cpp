@@ -14,6 +14,10 @@ std::string FormatLogLine(const machine::DosTime& time, std::string_view caller_
   line += "  QUIV-Door: ";
   line += caller_name;
   line += event_text;
+  // A CR or LF in a name from a drop file would forge a line of its own.
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
   return line;
 }
 

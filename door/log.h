@@ -9,7 +9,8 @@
 
 namespace door {
 
-// "> HH:MM:SS  QUIV-Door: " + caller name + event text.
+// "> HH:MM:SS  QUIV-Door: " + caller name + event text, every control
+// character (below 20h) a blank.
 std::string FormatLogLine(const machine::DosTime& time, std::string_view caller_name,
                           std::string_view event_text);
 // Appends the line (one write, the file opened and closed for it); nothing

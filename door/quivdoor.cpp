@@ -8,6 +8,7 @@
 #include "door/exits.h"
 #include "door/flow.h"
 #include "door/startup.h"
+#include "door/work_directory.h"
 #include "machine/dos_error.h"
 #include "machine/program.h"
 #include "packet/pack_packet.h"
@@ -72,13 +73,17 @@ void RunMainFlow(DoorState& state) {
 int RunDoor(machine::Machine& machine, const std::string& command_tail) {
   try {
     DoorState state(machine);
+    const WorkDirectoryCleanup cleanup(state);
     try {
-      RunStartup(state, command_tail);
-    } catch (const StartupStop& stop) {
-      StartupStopExit(machine, stop);
-      return 0;
+      try {
+        RunStartup(state, command_tail);
+      } catch (const StartupStop& stop) {
+        StartupStopExit(machine, stop);
+        return 0;
+      }
+      RunMainFlow(state);
+    } catch (const CallerGone&) {
     }
-    RunMainFlow(state);
     NormalExit(state);
   } catch (const machine::DosFailure& failure) {
     ErrorExit(machine, failure.number());

@@ -91,9 +91,9 @@ void ReadLogFileName(DoorState& state) {
       state.machine.dos().open_binary(path, machine::CreateMode::kNever);
   state.log_file_name.clear();
   if (!file) return;
+  // An empty file reads as a missing one; it is the BBS's to keep.
   if (file->length() == 0) {
     file->close();
-    DeleteFile(state, path);
     return;
   }
   std::array<std::uint8_t, kLogNameFieldSize> field{};
@@ -107,11 +107,9 @@ void LoadAreaTable(DoorState& state) {
   const std::string path = state.config.ra_dir + std::string(kFilesRaFileName);
   std::optional<machine::BinaryFile> file =
       state.machine.dos().open_binary(path, machine::CreateMode::kNever);
+  // An empty file reads as a missing one; it is the BBS's to keep.
   if (!file || file->length() == 0) {
-    if (file) {
-      file->close();
-      DeleteFile(state, path);
-    }
+    if (file) file->close();
     throw StartupStop{std::string(kFilesRaMissingMessage), /*beep=*/false, /*pause=*/false};
   }
   const long security_level = NumericLevel(state.caller.security_level);

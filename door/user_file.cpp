@@ -1,9 +1,12 @@
 #include "door/user_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "door/exits.h"
 #include "machine/dos_error.h"
+#include "term/serial_port.h"
 
 namespace door {
 namespace {
@@ -29,12 +32,25 @@ machine::BinaryFile OpenUserFile(const DoorState& state) {
   return std::move(*file);
 }
 
+// Longer than any node holds the lock: a holder that keeps it is stuck.
+constexpr std::chrono::seconds kLockPatience{30};
+
 // Holds the lock for one access; closing the file (also when a failure
-// unwinds) releases it.
+// unwinds) releases it. A caller who hangs up meanwhile ends the wait.
 class LockedUserFile {
  public:
-  explicit LockedUserFile(const DoorState& state) : file_(OpenUserFile(state)) {
-    file_.lock_exclusive();
+  explicit LockedUserFile(DoorState& state) : file_(OpenUserFile(state)) {
+    const auto wait = file_.lock_exclusive(kLockPatience, [&state] {
+      return state.machine.hung_up() || term::CarrierPresent(state.terminal) == 0;
+    });
+    if (wait == machine::BinaryFile::LockWait::kGaveUp) throw CallerGone{};
+    if (wait == machine::BinaryFile::LockWait::kTimedOut) {
+      machine::throw_door_error(
+          machine::DoorErrorNumber::kPermissionDenied,
+"USERS.DAT " + UserFilePath(state) + " (" +
+              state.machine.dos().host_path(UserFilePath(state)).string() +
+              "): locked by another node for " + std::to_string(kLockPatience.count()) + " s");
+    }
   }
   machine::BinaryFile& file() { return file_; }
   void close() {

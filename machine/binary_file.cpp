@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "machine/dos_files.h"
@@ -78,6 +80,28 @@ void BinaryFile::lock_exclusive() {
   whole.l_whence = SEEK_SET;
   if (host::retry([&] { return ::fcntl(fd_, F_SETLKW, &whole); }) != 0) {
     throw_host_error("fcntl(F_SETLKW)", name_, errno);
+  }
+}
+
+BinaryFile::LockWait BinaryFile::lock_exclusive(std::chrono::milliseconds limit,
+                                                const std::function<bool()>& give_up) {
+  if (read_only_) {
+    throw_door_error(DoorErrorNumber::kPermissionDenied, "lock " + name_ + ": opened read-only");
+  }
+  length_.reset();
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // A node holds the lock for microseconds; short naps cost nothing then.
+  auto nap = std::chrono::milliseconds(1);
+  for (;;) {
+    if (host::retry([&] { return ::fcntl(fd_, F_SETLK, &whole); }) == 0) return LockWait::kLocked;
+    if (errno != EACCES && errno != EAGAIN) throw_host_error("fcntl(F_SETLK)", name_, errno);
+    if (give_up()) return LockWait::kGaveUp;
+    if (std::chrono::steady_clock::now() >= deadline) return LockWait::kTimedOut;
+    std::this_thread::sleep_for(nap);
+    nap = std::min(nap * 2, std::chrono::milliseconds(20));
   }
 }
 

@@ -32,6 +32,8 @@ const char* error_text(DosErrorCode code) {
   }
 }
 
+int link_flags(Links links) { return links == Links::kRefuse ? O_NOFOLLOW : 0; }
+
 std::filesystem::path directory_of(const std::filesystem::path& file) {
   return file.parent_path();  // "" for a name in the current directory
 }
@@ -131,9 +133,10 @@ TextReader Dos::open_text_read(std::string_view path) const {
   return TextReader(open_resolved(path, resolution, O_RDONLY), describe(path, resolution.host));
 }
 
-TextWriter Dos::open_text_write(std::string_view path) const {
+TextWriter Dos::open_text_write(std::string_view path, Links links) const {
   const Resolution resolution = resolve_for_open(path);
-  return TextWriter(open_resolved(path, resolution, O_WRONLY | O_CREAT | O_TRUNC),
+  return TextWriter(open_resolved(path, resolution,
+                                  O_WRONLY | O_CREAT | O_TRUNC | link_flags(links)),
                     describe(path, resolution.host));
 }
 
@@ -143,11 +146,12 @@ TextWriter Dos::open_text_append(std::string_view path) const {
                     describe(path, resolution.host));
 }
 
-std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mode) const {
+std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mode,
+                                           Links links) const {
   std::string name;
   std::optional<std::uint64_t> length;
   if (mode == CreateMode::kNever) {
-    if (const int fd = open_as_spelled(path, O_RDWR, name, length); fd >= 0) {
+    if (const int fd = open_as_spelled(path, O_RDWR | link_flags(links), name, length); fd >= 0) {
       return BinaryFile(fd, std::move(name), /*read_only=*/false, length);
     }
   }
@@ -155,7 +159,7 @@ std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mod
   name = describe(path, resolution.host);
   auto open = [&](int flags, bool read_only = false) {
     length.reset();
-    const int fd = open_resolved(path, resolution, flags, &length);
+    const int fd = open_resolved(path, resolution, flags | link_flags(links), &length);
     return BinaryFile(fd, std::move(name), read_only, length);
   };
   switch (mode) {

@@ -24,9 +24,11 @@
 // file through this Dos, or a change of the directory's time stamps, makes
 // the next lookup read it again. Dos belongs to one thread.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,6 +113,10 @@ class BinaryFile {
   // Exclusive advisory lock on the whole file (fcntl), waiting for it.
   // Closing the file also releases it.
   void lock_exclusive();
+  // The same, but the wait ends when `give_up` says so (asked every few
+  // milliseconds) or after `limit`, whichever comes first.
+  enum class LockWait { kLocked, kGaveUp, kTimedOut };
+  LockWait lock_exclusive(std::chrono::milliseconds limit, const std::function<bool()>& give_up);
   void unlock();
   void close();
 
@@ -123,6 +129,12 @@ class BinaryFile {
 };
 
 enum class CreateMode { kNever, kIfMissing, kTruncate };
+
+// Whether an open for writing may go through a symbolic link in the last
+// component. Where others can write the directory, a planted link would send
+// the door's output to a file of their choosing: such opens fail on a link
+// instead (path not found, the door's 76).
+enum class Links { kFollow, kRefuse };
 
 class Dos {
  public:
@@ -142,10 +154,12 @@ class Dos {
   // Throws DosFailure 53 (missing file), 76 (missing directory), 75 (a
   // directory), 70 (access) ...
   TextReader open_text_read(std::string_view path) const;
-  TextWriter open_text_write(std::string_view path) const;   // created or emptied
+  TextWriter open_text_write(std::string_view path,
+                             Links links = Links::kFollow) const;  // created or emptied
   TextWriter open_text_append(std::string_view path) const;  // created if missing
   // kNever: nullopt when the file does not exist (a missing directory still throws).
-  std::optional<BinaryFile> open_binary(std::string_view path, CreateMode mode) const;
+  std::optional<BinaryFile> open_binary(std::string_view path, CreateMode mode,
+                                        Links links = Links::kFollow) const;
 
   // Deletes a file; returns the DOS error (kNone on success): kFileNotFound
   // for a missing file (or a name with wildcards), kPathNotFound, kAccessDenied
@@ -159,6 +173,18 @@ class Dos {
   // the mask. Directories, devices, sockets and FIFOs never match.
   DosErrorCode find_first(std::string_view pattern, std::uint8_t attribute_mask,
                           FindData& block) const;
+
+  // Makes a directory that only this user may enter. kAccessDenied when
+  // anything of that name exists already (DOS's answer), so a caller that
+  // wants a fresh directory of its own tries another name.
+  DosErrorCode make_private_directory(std::string_view path) const;
+  // Removes a directory and everything in it. Symbolic links inside are
+  // removed, never followed. Returns the first error; what could be
+  // removed is gone.
+  DosErrorCode remove_tree(std::string_view path) const;
+  // Renames a file, replacing a file of the new name (in one step, so no
+  // reader ever finds neither).
+  DosErrorCode rename_file(std::string_view from, std::string_view to) const;
 
  private:
   Resolution resolve_for_open(std::string_view path) const;

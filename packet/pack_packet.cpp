@@ -1,6 +1,7 @@
 #include "packet/pack_packet.h"
 
 #include "door/dos_helpers.h"
+#include "door/work_directory.h"
 #include "machine/dos_path.h"
 #include "packet/archiver_command.h"
 #include "packet/dates.h"
@@ -16,16 +17,16 @@ namespace {
 constexpr int kFailurePauseMs = 5000;
 
 // Writes the list file with the host paths of the three packet files and
-// returns the name it has on the disk (an old one in another case is reused).
+// returns its host path, quoted for the command line.
 std::string WriteListFile(door::DoorState& state) {
   machine::Dos& dos = state.machine.dos();
-  const std::string& quiv_dir = state.config.quiv_dir;
-  machine::TextWriter list = dos.open_text_write(kListFileName);
+  const std::string list_path = door::WorkPath(state, kListFileName);
+  machine::TextWriter list = dos.open_text_write(list_path, machine::Links::kRefuse);
   for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
-    list.write_line(dos.host_path(quiv_dir + name).string());
+    list.write_line(dos.host_path(door::WorkPath(state, name)).string());
   }
   list.close();
-  return dos.host_path(kListFileName).filename().string();
+  return machine::shell_quote(dos.host_path(list_path).string());
 }
 
 void ShowCompressionFailure(door::DoorState& state) {
@@ -51,7 +52,7 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
   const door::DoorConfig& config = state.config;
   term::PrintAt(state.terminal, " The packing procedure is now in progress...", 10, 19, 1, 37, 40);
 
-  const ScanArguments arguments{config.ra_dir, config.quiv_dir, state.caller.caller_name,
+  const ScanArguments arguments{config.ra_dir, door::WorkDirectory(state), state.caller.caller_name,
                                 state.caller.bbs_name, DaysBack(days_text)};
   if (config.method == "FBBS") {
     ScanFbbs(state, arguments);
@@ -62,19 +63,19 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
   term::PrintAt(state.terminal, "Zipping your packet, please wait...", 14, 23, 1, 34, 40);
   state.machine.screen().new_line();  // the archiver's own output goes below, locally
 
-  const std::string list_name = WriteListFile(state);
+  const std::string list_file = WriteListFile(state);
   const std::string packet_name = PacketName(state.caller.bbs_name, DayCode(machine::today()));
-  const std::string packet_path = config.quiv_dir + packet_name;
+  const std::string packet_path = door::WorkPath(state, packet_name);
   // An old packet of this name would pass the check below whatever the
   // archiver did, and an archiver that adds to an archive would grow it.
   door::DeleteFile(state, packet_path);
   const std::string command = BuildArchiverCommand(
       config.comp_util, machine::shell_quote(state.machine.dos().host_path(packet_path).string()),
-      list_name);
+      list_file);
 
   term::ClearStatusBar(state.machine.screen());
   state.machine.run_command(command);
-  door::DeleteFile(state, list_name);
+  door::DeleteFile(state, door::WorkPath(state, kListFileName));
 
   if (door::FileExists(state, packet_path)) return packet_name;
   ShowCompressionFailure(state);

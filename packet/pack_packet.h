@@ -18,7 +18,7 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
 int DaysBack(std::string_view days_text);
 
 // The list file that names the three packet files for the archiver, in the
-// current directory. Its name as written is the one the command gets.
+// call's work directory; the command gets its quoted host path.
 inline constexpr std::string_view kListFileName = "quivcomp.tmp";
 
 }  // namespace packet

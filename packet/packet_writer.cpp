@@ -27,8 +27,8 @@ void PacketWriter::PendingFile::make_room(std::size_t size) {
   if (buffer.size() - used < size) throw std::logic_error("packet file written while not open");
 }
 
-PacketWriter::PacketWriter(door::DoorState& state, std::string quiv_dir)
-    : state_(state), quiv_dir_(std::move(quiv_dir)), counters_(state.areas.size() + 1) {}
+PacketWriter::PacketWriter(door::DoorState& state, std::string output_dir)
+    : state_(state), output_dir_(std::move(output_dir)), counters_(state.areas.size() + 1) {}
 
 void PacketWriter::write_areas(std::string_view caller_name, std::string_view bbs_name) {
   door::DeleteFile(state_, path(kAreasDat));
@@ -43,7 +43,8 @@ void PacketWriter::write_areas(std::string_view caller_name, std::string_view bb
     const int n = static_cast<int>(i) + 1;
     append(AreaRecord(state_.areas[i].name, door::AreaSelected(state_.user, n) != 0));
   }
-  auto file = state_.machine.dos().open_binary(path(kAreasDat), machine::CreateMode::kTruncate);
+  auto file = state_.machine.dos().open_binary(path(kAreasDat), machine::CreateMode::kTruncate,
+                                               machine::Links::kRefuse);
   file->write_at(0, bytes);
   file->close();
 }
@@ -51,8 +52,10 @@ void PacketWriter::write_areas(std::string_view caller_name, std::string_view bb
 void PacketWriter::create_entry_files() {
   door::DeleteFile(state_, path(kFilesDat));
   door::DeleteFile(state_, path(kDescDat));
-  files_.file = state_.machine.dos().open_binary(path(kFilesDat), machine::CreateMode::kTruncate);
-  desc_.file = state_.machine.dos().open_binary(path(kDescDat), machine::CreateMode::kTruncate);
+  files_.file = state_.machine.dos().open_binary(path(kFilesDat), machine::CreateMode::kTruncate,
+                                               machine::Links::kRefuse);
+  desc_.file = state_.machine.dos().open_binary(path(kDescDat), machine::CreateMode::kTruncate,
+                                               machine::Links::kRefuse);
   for (PendingFile* f : {&files_, &desc_}) {
     f->buffer.resize(kBufferSize);
     f->used = 0;
@@ -99,7 +102,8 @@ void PacketWriter::close_entry_files() {
 }
 
 void PacketWriter::store_area_counters() {
-  auto file = state_.machine.dos().open_binary(path(kAreasDat), machine::CreateMode::kIfMissing);
+  auto file = state_.machine.dos().open_binary(path(kAreasDat), machine::CreateMode::kIfMissing,
+                                              machine::Links::kRefuse);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->length()));
   bytes.resize(file->read_at(0, bytes));
   const std::size_t records = bytes.size() / areas_dat::kRecordSize;

@@ -38,7 +38,7 @@ struct AreaCounters {
 
 class PacketWriter {
  public:
-  PacketWriter(door::DoorState& state, std::string quiv_dir);
+  PacketWriter(door::DoorState& state, std::string output_dir);
 
   // AREAS.DAT afresh: the two header records, then every area with its
   // selected byte and both counters 0.
@@ -83,10 +83,10 @@ class PacketWriter {
     void make_room(std::size_t size);
   };
 
-  std::string path(std::string_view name) const { return quiv_dir_ + std::string(name); }
+  std::string path(std::string_view name) const { return output_dir_ + std::string(name); }
 
   door::DoorState& state_;
-  std::string quiv_dir_;
+  std::string output_dir_;
   std::vector<AreaCounters> counters_;  // index: area position, 0 unused
   std::uint32_t entries_written_ = 0;
   std::uint32_t lines_written_ = 0;

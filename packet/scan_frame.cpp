@@ -6,7 +6,7 @@ namespace packet {
 
 void RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
                   const AreaScan& scan_area) {
-  PacketWriter writer(state, arguments.quiv_dir);
+  PacketWriter writer(state, arguments.output_dir);
   writer.write_areas(arguments.caller_name, arguments.bbs_name);
   writer.create_entry_files();
   ResetFileInfo(state);

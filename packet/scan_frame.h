@@ -14,7 +14,7 @@ namespace packet {
 
 struct ScanArguments {
   std::string ra_dir;
-  std::string quiv_dir;
+  std::string output_dir;  // where AREAS.DAT, FILES.DAT and DESC.DAT go
   std::string caller_name;
   std::string bbs_name;
   int days_back = 0;

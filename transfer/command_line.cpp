@@ -18,4 +18,10 @@ std::string UploadCommand(std::string_view ul_com, int com_port) {
   return ReplaceFirst(std::string(ul_com), "$1", " " + std::to_string(com_port));
 }
 
+
+
+std::string InDirectory(std::string_view directory, std::string_view command) {
+  return "cd " + std::string(directory) + " || exit 1; " + std::string(command);
+}
+
 }  // namespace transfer

@@ -17,4 +17,9 @@ std::string DownloadCommand(std::string_view dl_com, int com_port, std::string_v
 // UL_COM with the first "$1" replaced by a blank and the COM port number.
 std::string UploadCommand(std::string_view ul_com, int com_port);
 
+// The command run in `directory` (a host path ready for the command line),
+// and not at all when the shell cannot go there: the receiver writes what
+// the caller sends into its current directory.
+std::string InDirectory(std::string_view directory, std::string_view command);
+
 }  // namespace transfer

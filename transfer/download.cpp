@@ -3,6 +3,7 @@
 #include "door/dos_helpers.h"
 #include "door/log.h"
 #include "door/user_file.h"
+#include "door/work_directory.h"
 #include "machine/clock.h"
 #include "machine/dos_path.h"
 #include "packet/dates.h"
@@ -60,7 +61,7 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
 
   term::DiscardLocalKeys(state.terminal);
   const std::string key = term::WaitKey(state.terminal);
-  const std::string packet_path = state.config.quiv_dir + packet_name;
+  const std::string packet_path = door::WorkPath(state, packet_name);
   if (!CancelsDownload(key)) {
     const std::string host_packet = state.machine.dos().host_path(packet_path).string();
     state.machine.run_command(DownloadCommand(state.config.dl_com, state.caller.com_port,
@@ -69,10 +70,15 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
     door::WriteLogLine(state, " D/Led: " + size_text + " bytes from " + days_text + " days");
   }
 
-  // A local call keeps its packet in QUIV_DIR.
-  if (state.caller.com_port > 0) door::DeleteFile(state, packet_path);
+  // A local call keeps its packet in QUIV_DIR, out of the work directory
+  // that goes when the door ends.
+  if (state.caller.com_port > 0) {
+    door::DeleteFile(state, packet_path);
+  } else {
+    state.machine.dos().rename_file(packet_path, state.config.quiv_dir + packet_name);
+  }
   for (const char* work_file : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
-    door::DeleteFile(state, state.config.quiv_dir + work_file);
+    door::DeleteFile(state, door::WorkPath(state, work_file));
   }
   return state.caller.automatic ? door::Flow::kNormalExit : door::Flow::kMainMenu;
 }

@@ -1,77 +1,86 @@
 #include "transfer/tag_list.h"
 
 #include <algorithm>
-#include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "door/dos_helpers.h"
 #include "door/log.h"
+#include "door/text.h"
+#include "door/work_directory.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"
 #include "transfer/tag_list_records.h"
 #include "transfer/tag_record.h"
+#include "transfer/upload.h"
 
 namespace transfer {
 
 namespace {
 
 constexpr std::uint8_t kLookupMask = machine::kAttrHidden | machine::kAttrSystem;
-constexpr std::size_t kRecordsPerRead = 4096;
 
-// Calls `visit` for each of the file's first `count` tag records, in order.
-void ForEachTagRecord(const machine::BinaryFile& file, std::uint64_t count,
-                      const std::function<void(const TagRecord&)>& visit) {
-  std::vector<std::uint8_t> chunk(kRecordsPerRead * kTagRecordSize);
-  for (std::uint64_t first = 0; first < count; first += kRecordsPerRead) {
-    const auto records =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count - first, kRecordsPerRead));
-    const std::size_t got =
-        file.read_at(first * kTagRecordSize, {chunk.data(), records * kTagRecordSize});
-    if (got < records * kTagRecordSize) {
-      machine::throw_door_error(machine::DoorErrorNumber::kInputPastEnd, "tag file shrank");
-    }
-    for (std::size_t i = 0; i < records; ++i) {
-      TagRecord record;
-      std::copy_n(chunk.begin() + static_cast<std::ptrdiff_t>(i * kTagRecordSize), kTagRecordSize,
-                  record.begin());
-      visit(record);
+// The tag file's records, each distinct one once (a name in another case
+// for the same area is the same file), in the order the caller sent them.
+std::vector<TagRecord> ReadDistinctTagRecords(const machine::BinaryFile& file,
+                                              std::uint64_t count) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kTagRecordSize);
+  if (file.read_at(0, bytes) < bytes.size()) {
+    machine::throw_door_error(machine::DoorErrorNumber::kInputPastEnd, "tag file shrank");
+  }
+  std::vector<TagRecord> records;
+  std::set<std::pair<std::uint16_t, std::string>> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    TagRecord record;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kTagRecordSize), kTagRecordSize,
+                record.begin());
+    if (seen.emplace(TagAreaPosition(record), door::UpperCaseAscii(TagName(record))).second) {
+      records.push_back(record);
     }
   }
+  return records;
 }
 
-void WriteBbstagfl(door::DoorState& state, const machine::BinaryFile& tag_file,
-                   std::uint64_t count) {
+template <std::size_t N>
+void Append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& record) {
+  out.insert(out.end(), record.begin(), record.end());
+}
+
+void WriteBbstagfl(door::DoorState& state, const std::vector<TagRecord>& tags) {
   const std::string list_name = state.config.tag_dir + "BBSTAGFL." + state.caller.node_number;
+  std::vector<std::uint8_t> bytes;
+  Append(bytes, BbstagflHeader(state.caller.caller_name));
+  for (const TagRecord& record : tags) {
+    if (const auto name_record = BbstagflNameRecord(record)) Append(bytes, *name_record);
+  }
   door::DeleteFile(state, list_name);
-  auto list = state.machine.dos().open_binary(list_name, machine::CreateMode::kTruncate);
-  list->write_at(0, BbstagflHeader(state.caller.caller_name));
-  std::uint64_t offset = kBbstagflRecordSize;
-  ForEachTagRecord(tag_file, count, [&](const TagRecord& record) {
-    if (const auto name_record = BbstagflNameRecord(record)) {
-      list->write_at(offset, *name_record);
-      offset += kBbstagflRecordSize;
-    }
-  });
+  auto list = state.machine.dos().open_binary(list_name, machine::CreateMode::kTruncate,
+                                              machine::Links::kRefuse);
+  list->write_at(0, bytes);
   list->close();
 }
 
-void WriteTaglistRa(door::DoorState& state, const machine::BinaryFile& tag_file,
-                    std::uint64_t count) {
-  auto list = state.machine.dos().open_binary(state.caller.node_directory + "TAGLIST.RA",
-                                              machine::CreateMode::kIfMissing);
-  // New records start at the last whole record, over a partial one.
-  std::uint64_t offset = list->length() / kTaglistRecordSize * kTaglistRecordSize;
+void WriteTaglistRa(door::DoorState& state, const std::vector<TagRecord>& tags) {
   const std::uint32_t level = SecurityLevelValue(state.caller.security_level);
-  // Each area directory is read once, however many names the caller sent
-  // for it (names in another case need the directory's listing).
-  const auto keep = state.machine.dos().keep_listings();
-  ForEachTagRecord(tag_file, count, [&](const TagRecord& record) {
-    const TagDecision decision = ClassifyTagRecord(record, state.areas, level);
-    if (decision.verdict != TagVerdict::kLookUp) return;
-    if (LookupFile(state, decision.path) != 0) return;
-    list->write_at(offset, TaglistRaRecord(record, state.find_data));
-    offset += kTaglistRecordSize;
-  });
+  std::vector<std::uint8_t> bytes;
+  {
+    // Each area directory is read once, however many names the caller sent
+    // for it (names in another case need the directory's listing).
+    const auto keep = state.machine.dos().keep_listings();
+    for (const TagRecord& record : tags) {
+      const TagDecision decision = ClassifyTagRecord(record, state.areas, level);
+      if (decision.verdict != TagVerdict::kLookUp) continue;
+      if (LookupFile(state, decision.path) != 0) continue;
+      Append(bytes, TaglistRaRecord(record, state.find_data));
+    }
+  }
+  auto list = state.machine.dos().open_binary(state.caller.node_directory + "TAGLIST.RA",
+                                              machine::CreateMode::kIfMissing,
+                                              machine::Links::kRefuse);
+  // New records start at the last whole record, over a partial one.
+  const std::uint64_t offset = list->length() / kTaglistRecordSize * kTaglistRecordSize;
+  list->write_at(offset, bytes);
   list->close();
 }
 
@@ -95,22 +104,24 @@ std::uint16_t LookupStatus(machine::DosErrorCode code) {
 }
 
 void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
+  const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   std::uint64_t length = 0;
   {
-    auto tag_file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
+    auto tag_file = state.machine.dos().open_binary(tag_file_path, machine::CreateMode::kNever);
     if (!tag_file) {
-      machine::throw_door_error(machine::DoorErrorNumber::kFileNotFound, tag_file_name);
+      machine::throw_door_error(machine::DoorErrorNumber::kFileNotFound, tag_file_path);
     }
-    const std::uint64_t count = tag_file->length() / kTagRecordSize;
+    const std::uint64_t count = std::min(tag_file->length() / kTagRecordSize, kMaxTagRecords);
     length = count * kTagRecordSize;
-    if (state.config.method == "FBBS") {
-      WriteBbstagfl(state, *tag_file, count);
-    } else {
-      WriteTaglistRa(state, *tag_file, count);
-    }
+    const std::vector<TagRecord> tags = ReadDistinctTagRecords(*tag_file, count);
     tag_file->close();
+    if (state.config.method == "FBBS") {
+      WriteBbstagfl(state, tags);
+    } else {
+      WriteTaglistRa(state, tags);
+    }
   }
-  door::DeleteFile(state, tag_file_name);
+  door::DeleteFile(state, tag_file_path);
   door::WriteLogLine(
       state, " U/Led a TAG-File " + tag_file_name + ": " + std::to_string(length) + "bytes");
 

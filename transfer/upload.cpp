@@ -1,6 +1,8 @@
 #include "transfer/upload.h"
 
+#include "door/work_directory.h"
 #include "machine/dos_error.h"
+#include "machine/dos_path.h"
 #include "machine/find_data.h"
 #include "packet/packet_name.h"
 #include "term/input.h"
@@ -36,22 +38,22 @@ constexpr int kMostLeftovers = 16;
 
 // Only a plain file counts as received: a directory or FIFO that a receiver
 // left under the name is no tag file (and reading a FIFO would never end).
-std::uint64_t ReceivedLength(door::DoorState& state, const std::string& tag_file_name) {
+std::uint64_t ReceivedLength(door::DoorState& state, const std::string& tag_file_path) {
   machine::FindData found;
-  if (state.machine.dos().find_first(tag_file_name, kAnyFileMask, found) !=
+  if (state.machine.dos().find_first(tag_file_path, kAnyFileMask, found) !=
       machine::DosErrorCode::kNone) {
     return 0;
   }
-  auto file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
+  auto file = state.machine.dos().open_binary(tag_file_path, machine::CreateMode::kNever);
   return file ? file->length() : 0;
 }
 
 // Names match ignoring case, so one name reaches a file in each case; every
 // one of them goes.
-void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_name) {
+void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_path) {
   for (int i = 0; i < kMostLeftovers; ++i) {
     try {
-      if (state.machine.dos().delete_file(tag_file_name) != machine::DosErrorCode::kNone) return;
+      if (state.machine.dos().delete_file(tag_file_path) != machine::DosErrorCode::kNone) return;
     } catch (const machine::DosFailure&) {
       return;
     }
@@ -61,7 +63,7 @@ void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_name) {
 }  // namespace
 
 bool TagFileLengthAccepted(std::uint64_t length) {
-  return length > 0 && length % kTagRecordSize == 0;
+  return length > 0 && length % kTagRecordSize == 0 && length <= kMaxTagRecords * kTagRecordSize;
 }
 
 UploadResult UploadTagFile(door::DoorState& state) {
@@ -75,15 +77,20 @@ UploadResult UploadTagFile(door::DoorState& state) {
   if (key == term::kEsc) return {UploadResult::Outcome::kMainMenu, {}};
   DrawCancelHint(state.terminal);
 
-  // A tag file left by an earlier call that ended early would be taken for
-  // this upload (and a receiver that keeps existing files would not replace it).
-  DeleteTagFiles(state, tag_file_name);
-  state.machine.run_command(UploadCommand(state.config.ul_com, state.caller.com_port));
+  // The receiver runs in the call's work directory: what the caller sends
+  // lands there and only the tag file is taken. One from an earlier upload
+  // would be taken for this one (and a receiver that keeps existing files
+  // would not replace it).
+  const std::string tag_file_path = door::WorkPath(state, tag_file_name);
+  DeleteTagFiles(state, tag_file_path);
+  state.machine.run_command(
+      InDirectory(machine::shell_quote(door::WorkDirectoryHostPath(state)),
+                  UploadCommand(state.config.ul_com, state.caller.com_port)));
 
-  if (TagFileLengthAccepted(ReceivedLength(state, tag_file_name))) {
+  if (TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
-  DeleteTagFiles(state, tag_file_name);
+  DeleteTagFiles(state, tag_file_path);
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,

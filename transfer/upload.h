@@ -10,10 +10,15 @@ namespace transfer {
 
 struct UploadResult {
   enum class Outcome { kAccepted, kMainMenu, kCarrierLost } outcome;
-  std::string tag_file_name;  // with kAccepted, in the current directory
+  std::string tag_file_name;  // with kAccepted, in the call's work directory
 };
 
-// A received tag file is usable when its length is a non-zero multiple of 15.
+// More tags than any caller takes home at once; a bigger file is refused
+// like a malformed one, so that no caller can make the lists grow without end.
+inline constexpr std::uint64_t kMaxTagRecords = 1000;
+
+// A received tag file is usable when its length is a non-zero multiple of 15,
+// of at most kMaxTagRecords records.
 bool TagFileLengthAccepted(std::uint64_t length);
 
 // Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file. An

@@ -33,11 +33,11 @@ TEST_F(DoorFilesTest, MissingExitInfoGivesSysopAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(host("c/RA/NODE1/EXITINFO.BBS")));
 }
 
-TEST_F(DoorFilesTest, EmptyExitInfoIsRemoved) {
+TEST_F(DoorFilesTest, EmptyExitInfoReadsAsMissingAndIsLeftToTheBbs) {
   write("c/RA/NODE1/exitinfo.bbs", "");
   door::ReadExitInfo(*state);
   EXPECT_EQ(state->caller.location, "SYSOP");
-  EXPECT_FALSE(fs::exists(host("c/RA/NODE1/exitinfo.bbs")));
+  EXPECT_TRUE(fs::exists(host("c/RA/NODE1/exitinfo.bbs")));
 }
 
 TEST_F(DoorFilesTest, ExitInfoFromTheNodeDirectory) {
@@ -196,7 +196,7 @@ TEST_F(DoorFilesTest, NoConfigRaMeansNoLog) {
   write("c/RA/CONFIG.RA", "");
   door::ReadLogFileName(*state);
   EXPECT_EQ(state->log_file_name, "");
-  EXPECT_FALSE(fs::exists(host("c/RA/CONFIG.RA")));
+  EXPECT_TRUE(fs::exists(host("c/RA/CONFIG.RA")));
 
   state->config.ra_dir = "C:\\NOWHERE\\";
   EXPECT_EQ(ErrorNumber([&] { door::ReadLogFileName(*state); }), 76);
@@ -329,7 +329,8 @@ TEST_F(DoorFilesTest, MissingOrEmptyFilesRaStops) {
     } catch (const door::StartupStop& stop) {
       EXPECT_EQ(stop.message, "ERROR - FILES.RA is missing!");
     }
-    EXPECT_FALSE(fs::exists(host("c/RA/FILES.RA")));
+    // The BBS's file is the BBS's: an empty one is left as it is.
+    EXPECT_EQ(fs::exists(host("c/RA/FILES.RA")), empty_file);
   }
 }
 

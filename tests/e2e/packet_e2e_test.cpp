@@ -15,6 +15,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/work_dir.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
 namespace {
@@ -129,7 +130,9 @@ TEST_F(PacketE2eTest, PacketHoldsTheScanForEachMethodAndDate) {
       ASSERT_TRUE(PackingDone()) << door->caller_screen().dump();
 
       const std::string packet_name = std::string("QUIVStar.") + c.today.day_code;
-      const fs::path packet = door_dir() / packet_name;
+      const auto work = quiv_test::FindCallWorkDirectory(door_dir());
+      ASSERT_TRUE(work.has_value());
+      const fs::path packet = *work / packet_name;
       ASSERT_TRUE(fs::exists(packet)) << packet;
       const fs::path unpacked = root.path() / "unpacked";
       fs::remove_all(unpacked);
@@ -144,8 +147,8 @@ TEST_F(PacketE2eTest, PacketHoldsTheScanForEachMethodAndDate) {
       std::size_t entries = 0;
       for (const auto& entry : fs::directory_iterator(unpacked)) entries += entry.is_regular_file();
       EXPECT_EQ(entries, 3u);
-      EXPECT_FALSE(fs::exists(bbs.cwd / "quivcomp.tmp"));
-      EXPECT_EQ(quiv_test::ReadPacketFiles(door_dir()), quiv_test::ReadPacketFiles(unpacked));
+      EXPECT_FALSE(fs::exists(*work / "quivcomp.tmp"));
+      EXPECT_EQ(quiv_test::ReadPacketFiles(*work), quiv_test::ReadPacketFiles(unpacked));
     }
   }
 }

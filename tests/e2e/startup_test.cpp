@@ -233,11 +233,11 @@ TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   EXPECT_TRUE(std::regex_match(log, pinned)) << log;
 }
 
-TEST_F(StartupTest, MissingExitInfoRunsForSysopAndLeavesNoEmptyFile) {
+TEST_F(StartupTest, EmptyExitInfoRunsForSysopAndIsLeftToTheBbs) {
   quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\EXITINFO.BBS"), "");
   const RunResult result = Run();
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_FALSE(fs::exists(host("C:\\RA\\NODE1\\EXITINFO.BBS")));
+  EXPECT_EQ(quiv_test::read_file_bytes(host("C:\\RA\\NODE1\\EXITINFO.BBS")), "");
   EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord("SYSOP"));
   EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: SYSOP Entered the door"),
             std::string::npos);

@@ -21,6 +21,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/work_dir.h"
 #include "tools/sample_bbs/records.h"
 #include "tools/sample_bbs/sample_bbs.h"
 #include "tools/sample_bbs/tag_list_reader.h"
@@ -130,9 +131,17 @@ class TransferE2eTest : public ::testing::Test {
   int last_packet_date() const {
     return sample_bbs::GetU16(read_file_bytes(door_dir() / "USERS.DAT"), 41);
   }
+  // The running call's work directory (a path that does not exist when
+  // there is none).
+  fs::path work_dir() const {
+    return quiv_test::FindCallWorkDirectory(door_dir()).value_or(door_dir() / "no-work-dir");
+  }
   bool work_files_gone() const {
-    for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
-      if (FindIgnoringCase(door_dir(), name)) return false;
+    for (const fs::path& dir : {door_dir(), work_dir()}) {
+      if (!fs::exists(dir)) continue;
+      for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
+        if (FindIgnoringCase(dir, name)) return false;
+      }
     }
     return true;
   }
@@ -257,7 +266,7 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
     SCOPED_TRACE(c.label);
     Start("FBBS");
     const auto [packet_name, size_text] = ReachDownloadPrompt();
-    ASSERT_TRUE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    ASSERT_TRUE(FindIgnoringCase(work_dir(), packet_name).has_value());
     if (c.hang_up) {
       door->hang_up();
       EXPECT_EQ(door->wait_exit(), 0);
@@ -270,6 +279,8 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
     EXPECT_EQ(log_text().find("D/Led"), std::string::npos) << log_text();
     EXPECT_EQ(last_packet_date(), 0);
     EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
+    // Whichever way the call ended, its work directory went with it.
+    EXPECT_FALSE(quiv_test::FindCallWorkDirectory(door_dir()).has_value());
     EXPECT_TRUE(work_files_gone());
     door.reset();
     fs::remove_all(root.path() / "bbs");
@@ -342,7 +353,7 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
     if (c.bytes) {
       files.push_back("QUIVStar.NEW");
       std::string bytes;
-      while (bytes.size() < *c.bytes) bytes += TagRecord("TCPIP.ZIP", 10);
+      for (const char* name : {"TCPIP.ZIP", "TCPIP.ARJ", "TCPIP.LZH"}) bytes += TagRecord(name, 10);
       write_file_bytes(caller_dir() / files[0], bytes.substr(0, *c.bytes));
     }
     EXPECT_EQ(SendTagFile(files), "QUIVStar.NEW");
@@ -379,12 +390,14 @@ TEST_F(TransferE2eTest, OtherUploadedFilesDoNotLandOnTheBbs) {
   const auto before = quiv_test::snapshot_directory(root.path() / "bbs");
   SendTagFile({"EVIL.BAT", "QUIVStar.NEW", "QUIVCOMP.TMP", "QUIVEvil.NEW"});
   ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
-  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path() / "bbs"),
-                                        {"c/RA/TAGS/BBSTAGFL.1", "c/RA/RA1.LOG"}),
-            "");
+  // They landed in the call's own directory, and went with it.
+  EXPECT_TRUE(fs::exists(work_dir() / "EVIL.BAT"));
   EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 2u * 101);
   door->send_caller("Q");
   EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path() / "bbs"),
+                                        {"c/RA/TAGS/BBSTAGFL.1", "c/RA/RA1.LOG"}),
+            "");
 }
 
 // The whole call: the packet home, files tagged off line, the tag file back,

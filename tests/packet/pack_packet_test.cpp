@@ -7,14 +7,15 @@
 
 #include <ctime>
 
+#include "door/work_directory.h"
 #include "packet/packet_request.h"
 #include "tests/packet/packet_fixture.h"
 
 namespace packet_test {
 namespace {
 
-// The archiver runs in the current directory, where the list file is: the
-// test runs in the sample's door directory, like the door.
+// The archiver runs in the current directory, which is not where the list
+// file is: the test runs in the sample's door directory, like the door.
 class CurrentDirectory {
  public:
   explicit CurrentDirectory(const fs::path& directory) : saved_(fs::current_path()) {
@@ -43,7 +44,7 @@ int TodaysKey() {
 
 constexpr char kRecordingArchiver[] = R"(#!/bin/sh
 for a in "$@"; do printf '[%s]\n' "$a"; done > args.txt
-cp quivcomp.tmp list.txt
+cp "${2#@}" list.txt
 printf 'packet' > "$1"
 )";
 
@@ -56,6 +57,11 @@ class PackPacketTest : public PacketFixture {
     quiv_test::write_file_bytes(quiv_host() / "archiver.sh", kRecordingArchiver);
   }
   std::string packet_name() const { return "QUIVStar." + TodaysCode(); }
+  // The call's work directory, made as the door makes it.
+  fs::path work_host() {
+    const std::string& dos = door::WorkDirectory(*state_);
+    return machine_->dos().host_path(dos.substr(0, dos.size() - 1));
+  }
 };
 
 TEST_F(PackPacketTest, ArchiverGetsQuotedHostPathsAndTheListFile) {
@@ -68,16 +74,21 @@ TEST_F(PackPacketTest, ArchiverGetsQuotedHostPathsAndTheListFile) {
 
   const std::optional<std::string> name = packet::PackPacket(*state_, "999");
   ASSERT_EQ(name, packet_name());
+  // Everything of the packet is in the call's own directory under QUIV_DIR.
+  const fs::path work = work_host();
+  EXPECT_EQ(work.parent_path(), door_dir);
   EXPECT_EQ(quiv_test::read_file_bytes(quiv_host() / "args.txt"),
-            "[" + (door_dir / packet_name()).string() + "]\n[@quivcomp.tmp]\n");
+            "[" + (work / packet_name()).string() + "]\n[@" + (work / "quivcomp.tmp").string() +
+                "]\n");
   EXPECT_EQ(quiv_test::read_file_bytes(quiv_host() / "list.txt"),
-            (door_dir / "AREAS.DAT").string() + "\r\n" + (door_dir / "FILES.DAT").string() +
-                "\r\n" + (door_dir / "DESC.DAT").string() + "\r\n");
-  EXPECT_FALSE(fs::exists(quiv_host() / "quivcomp.tmp"));
+            (work / "AREAS.DAT").string() + "\r\n" + (work / "FILES.DAT").string() + "\r\n" +
+                (work / "DESC.DAT").string() + "\r\n");
+  EXPECT_FALSE(fs::exists(work / "quivcomp.tmp"));
+  EXPECT_FALSE(fs::exists(door_dir / "AREAS.DAT"));
   // The find data block describes the packet.
   EXPECT_EQ(state_->find_data.size(), 6u);
   EXPECT_EQ(state_->find_data.name(), "QUIVSTAR." + TodaysCode());  // as DOS reports it
-  EXPECT_TRUE(fs::exists(door_dir / "AREAS.DAT"));
+  EXPECT_TRUE(fs::exists(work / "AREAS.DAT"));
   // Progress on the request screen, then the archiver's line below the message.
   EXPECT_EQ(screen_text(10, 19, 44), " The packing procedure is now in progress...");
   EXPECT_EQ(screen_text(14, 23, 35), "Zipping your packet, please wait...");
@@ -102,7 +113,7 @@ TEST_F(PackPacketTest, CompressionFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     // Last week's packet of the same name must not pass for this one.
-    quiv_test::write_file_bytes(quiv_host() / packet_name(), "last week");
+    quiv_test::write_file_bytes(work_host() / packet_name(), "last week");
     state_->config.comp_util = c.comp_util;
     // The pause is the one look at the keyboard, the message already shown,
     // and a local key ends it.
@@ -115,29 +126,36 @@ TEST_F(PackPacketTest, CompressionFailure) {
     EXPECT_EQ(packet::PackPacket(*state_, "14"), std::nullopt);
     EXPECT_EQ(console_->steps_left(), 0u);
     EXPECT_EQ(console_->overruns, 0);
-    EXPECT_FALSE(fs::exists(quiv_host() / packet_name()));
+    EXPECT_FALSE(fs::exists(work_host() / packet_name()));
     EXPECT_EQ(screen_text(7, 1, 58), " The compression utility had a problem! notify the Sysop. ");
     EXPECT_EQ(machine_->screen().attribute(7, 2), 0x0F);
     // The local screen was cleared first: the progress lines are gone.
     EXPECT_EQ(screen_text(10, 1, 80), std::string(80, ' '));
-    EXPECT_FALSE(fs::exists(quiv_host() / "quivcomp.tmp"));
+    EXPECT_FALSE(fs::exists(work_host() / "quivcomp.tmp"));
   }
 }
 
-TEST_F(PackPacketTest, ListFileUnderTheNameTheArchiverIsGiven) {
-  // An old list file in capitals is the one reused, and the command names it.
-  quiv_test::write_file_bytes(quiv_host() / "QUIVCOMP.TMP", "old");
+TEST_F(PackPacketTest, FilesOfOtherCallsAndPlantedLinksAreNeverUsed) {
+  // What another node or a caller left in the shared directories: a list
+  // file and packet files in QUIV_DIR and the current directory, and a link
+  // where the door will write, pointing at a file that must stay as it is.
+  for (const char* name : {"quivcomp.tmp", "AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
+    quiv_test::write_file_bytes(quiv_host() / name, "other call");
+  }
   state_->config.comp_util = "sh archiver.sh $1 $2";
   CurrentDirectory cwd(quiv_host());
-  quiv_test::write_file_bytes(quiv_host() / "archiver.sh",
-                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\n"
-                              "cp \"${2#@}\" list.txt && printf p > \"$1\"\n");
   ASSERT_TRUE(packet::PackPacket(*state_, "0").has_value());
-  const std::string args = quiv_test::read_file_bytes(quiv_host() / "args.txt");
-  EXPECT_NE(args.find("[@QUIVCOMP.TMP]"), std::string::npos) << args;
-  EXPECT_NE(quiv_test::read_file_bytes(quiv_host() / "list.txt").find("AREAS.DAT\r\n"),
+  for (const char* name : {"quivcomp.tmp", "AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
+    EXPECT_EQ(quiv_test::read_file_bytes(quiv_host() / name), "other call") << name;
+  }
+  EXPECT_NE(quiv_test::read_file_bytes(quiv_host() / "list.txt")
+                .find((work_host() / "AREAS.DAT").string() + "\r\n"),
             std::string::npos);
-  EXPECT_FALSE(fs::exists(quiv_host() / "QUIVCOMP.TMP"));
+
+  quiv_test::write_file_bytes(quiv_host() / "victim", "keep");
+  fs::create_symlink(quiv_host() / "victim", work_host() / "quivcomp.tmp");
+  EXPECT_THROW(packet::PackPacket(*state_, "0"), machine::DosFailure);
+  EXPECT_EQ(quiv_test::read_file_bytes(quiv_host() / "victim"), "keep");
 }
 
 class RequestPacketTest : public PacketFixture {

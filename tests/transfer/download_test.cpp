@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "door/work_directory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/transfer_fixture.h"
 
@@ -22,17 +23,19 @@ int TodayDayNumber() {
   return (tm.tm_mon + 1) * 32 + tm.tm_mday + (tm.tm_year + 1900 - 1980) * 365;
 }
 
-// A packet of 300 bytes and its work files in a door directory whose host
-// path needs quoting, and a USERS.DAT with another caller's record first.
+// A packet of 300 bytes and its work files in the call's work directory
+// under a door directory whose host path needs quoting, and a USERS.DAT with
+// another caller's record first.
 class DownloadWorld : public transfer_test::DoorWorld {
  public:
   DownloadWorld() {
     fs::create_directories(door_dir());
     state->config.quiv_dir = "C:\\MY DOOR'S\\";
+    work_dir = machine->dos().host_path(door::WorkDirectory(*state) + "AREAS.DAT").parent_path();
     for (const char* work : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
-      write_file_bytes(door_dir() / work, "work");
+      write_file_bytes(work_dir / work, "work");
     }
-    write_file_bytes(door_dir() / "QUIVStar.MO1", packet_bytes);
+    write_file_bytes(work_dir / "QUIVStar.MO1", packet_bytes);
     state->find_data.bytes[26] = 300 & 0xFF;  // as the packing left it
     state->find_data.bytes[27] = 300 >> 8;
     // The sender copies the packet and notes its port argument.
@@ -47,8 +50,8 @@ class DownloadWorld : public transfer_test::DoorWorld {
   bool sent() const { return fs::exists(host("work/sent.bin")); }
   std::string users() const { return read_file_bytes(door_dir() / "USERS.DAT"); }
   bool work_files_gone() const {
-    return !fs::exists(door_dir() / "AREAS.DAT") && !fs::exists(door_dir() / "FILES.DAT") &&
-           !fs::exists(door_dir() / "DESC.DAT");
+    return !fs::exists(work_dir / "AREAS.DAT") && !fs::exists(work_dir / "FILES.DAT") &&
+           !fs::exists(work_dir / "DESC.DAT");
   }
   door::Flow download(const char* days = "7") {
     return transfer::DownloadPacket(*state, "QUIVStar.MO1", days);
@@ -56,6 +59,7 @@ class DownloadWorld : public transfer_test::DoorWorld {
 
   const std::string packet_bytes = std::string(300, 'P');
   const std::string other_record = std::string(300, 'o');
+  fs::path work_dir;
 };
 
 TEST(DownloadPacket, KeysThatSendAndKeysThatCancel) {
@@ -97,6 +101,7 @@ TEST(DownloadPacket, KeysThatSendAndKeysThatCancel) {
       EXPECT_EQ(w.users(), w.other_record + std::string(300, 'm'));
     }
     EXPECT_EQ(w.users().substr(0, 300), w.other_record);
+    EXPECT_FALSE(fs::exists(w.work_dir / "QUIVStar.MO1"));
     EXPECT_FALSE(fs::exists(w.door_dir() / "QUIVStar.MO1"));
     EXPECT_TRUE(w.work_files_gone());
   }
@@ -180,7 +185,9 @@ TEST(DownloadPacket, ALocalCallKeepsThePacket) {
   w.console->escape_when_done = true;
   w.download();
   EXPECT_EQ(read_file_bytes(w.host("work/port.txt")), "port 0\n");
-  EXPECT_TRUE(fs::exists(w.door_dir() / "QUIVStar.MO1"));
+  // Out of the work directory, which goes when the door ends.
+  EXPECT_EQ(read_file_bytes(w.door_dir() / "QUIVStar.MO1"), w.packet_bytes);
+  EXPECT_FALSE(fs::exists(w.work_dir / "QUIVStar.MO1"));
   EXPECT_TRUE(w.work_files_gone());
 }
 

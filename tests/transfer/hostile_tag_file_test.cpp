@@ -56,8 +56,9 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
   // Runs the writer over the bytes and checks every trace it left.
   void RunOne(const std::string& tag_bytes, const std::string& method) {
     state->config.method = method;
+    const fs::path tag_file = call_dir() / "QUIVStar.NEW";
     const auto before = quiv_test::snapshot_directory(root.path());
-    write_file_bytes(host("work/QUIVStar.NEW"), tag_bytes);
+    write_file_bytes(tag_file, tag_bytes);
     cut_pause();
     ASSERT_NO_THROW(transfer::WriteTagList(*state, "QUIVStar.NEW"));
     EXPECT_EQ(

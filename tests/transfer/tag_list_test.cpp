@@ -45,7 +45,7 @@ std::string TaglistRecord(const transfer::TagRecord& tag, std::uint8_t attribute
 class WriteTagListTest : public ::testing::Test, public transfer_test::DoorWorld {
  protected:
   void WriteTagFile(const std::vector<transfer::TagRecord>& records) {
-    write_file_bytes(host("work") / kTagFile, TagFileBytes(records));
+    write_file_bytes(call_dir() / kTagFile, TagFileBytes(records));
     cut_pause();
   }
   // An area file of `size` bytes dated 5 March 1997, 10:20:30.
@@ -73,7 +73,7 @@ TEST_F(WriteTagListTest, FbbsOneRecordGivesHeaderAndOneName) {
   EXPECT_EQ(list.substr(16, 35), std::string(35, '\0'));
   EXPECT_EQ(list.substr(101, 9), "\x08GAME.ZIP");
   EXPECT_EQ(list.substr(110), std::string(92, '\0'));
-  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
+  EXPECT_FALSE(fs::exists(call_dir() / kTagFile));
   EXPECT_NE(log_text().find("  QUIV-Door: SYSOP U/Led a TAG-File QUIVStar.NEW: 15bytes\r\n"),
             std::string::npos)
       << log_text();
@@ -133,7 +133,7 @@ TEST(WriteTagList, AListThatCannotBeWrittenEndsThroughTheErrorExitAndKeepsTheTag
     transfer_test::DoorWorld w;
     w.state->config.method = c.method;
     c.arrange(w);
-    write_file_bytes(w.host("work") / kTagFile, TagFileBytes({MakeTagRecord("GAME.ZIP", 1)}));
+    write_file_bytes(w.call_dir() / kTagFile, TagFileBytes({MakeTagRecord("GAME.ZIP", 1)}));
     w.cut_pause();
     try {
       transfer::WriteTagList(*w.state, kTagFile);
@@ -141,7 +141,7 @@ TEST(WriteTagList, AListThatCannotBeWrittenEndsThroughTheErrorExitAndKeepsTheTag
     } catch (const machine::DosFailure& failure) {
       EXPECT_EQ(failure.number(), c.error_number);
     }
-    EXPECT_TRUE(fs::exists(w.host("work") / kTagFile));
+    EXPECT_TRUE(fs::exists(w.call_dir() / kTagFile));
     EXPECT_EQ(w.log_text(), "");
   }
 }
@@ -159,14 +159,14 @@ TEST_F(WriteTagListTest, FdbListsWhatTheCallerMayDownloadAndWhatExists) {
                 MakeTagRecord("LOW.ZIP", 65535),                                    // nor 65535
                 MakeTagRecord("", 1),             // the directory itself
                 MakeTagRecord("LOW.ZIP", 1, 14),  // name runs into the area bytes
-                equal, low});                     // listed twice when tagged twice
+                equal, low,                       // tagged twice, listed once
+                MakeTagRecord("low.zip", 1)});    // the same file in another case
   transfer::WriteTagList(*state, kTagFile);
 
   EXPECT_EQ(taglist(), TaglistRecord(low, 0x20, 300, kTime, kDate) +
-                           TaglistRecord(equal, 0x20, 70000, kTime, kDate) +
-                           TaglistRecord(low, 0x20, 300, kTime, kDate));
-  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
-  EXPECT_NE(log_text().find("Ann Tagger U/Led a TAG-File QUIVStar.NEW: 165bytes\r\n"),
+                           TaglistRecord(equal, 0x20, 70000, kTime, kDate));
+  EXPECT_FALSE(fs::exists(call_dir() / kTagFile));
+  EXPECT_NE(log_text().find("Ann Tagger U/Led a TAG-File QUIVStar.NEW: 180bytes\r\n"),
             std::string::npos)
       << log_text();
 }
@@ -212,7 +212,7 @@ TEST_F(WriteTagListTest, FdbWithNothingAcceptedStillReportsSuccess) {
   WriteTagFile({MakeTagRecord("GONE.ZIP", 1)});
   transfer::WriteTagList(*state, kTagFile);
   EXPECT_EQ(taglist(), "");
-  EXPECT_FALSE(fs::exists(host("work") / kTagFile));
+  EXPECT_FALSE(fs::exists(call_dir() / kTagFile));
   EXPECT_NE(log_text().find("QUIVStar.NEW: 15bytes"), std::string::npos);
 }
 

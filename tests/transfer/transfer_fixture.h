@@ -1,8 +1,8 @@
 #pragma once
 // The door's state on a machine in memory: drive C in a temporary directory,
 // the caller on COM1 as a MemoryLine, the sysop on a MemoryConsole, and the
-// process in a scratch current directory (where the tag file arrives) for the
-// world's lifetime.
+// process in a scratch current directory for the world's lifetime (the tag
+// file arrives in the call's work directory under C:\DOOR).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "door/door_state.h"
+#include "door/work_directory.h"
 #include "machine/console.h"
 #include "machine/line.h"
 #include "machine/machine.h"
@@ -111,6 +112,11 @@ class DoorWorld {
   DoorWorld& operator=(const DoorWorld&) = delete;
 
   fs::path host(const std::string& relative) const { return root / relative; }
+  // The call's work directory (made on first use, as the door makes it).
+  fs::path call_dir() const {
+    const std::string& dos = door::WorkDirectory(*state);
+    return machine->dos().host_path(dos.substr(0, dos.size() - 1));
+  }
   std::string log_text() const {
     return fs::exists(host("c/RA/RA1.LOG")) ? quiv_test::read_file_bytes(host("c/RA/RA1.LOG")) : "";
   }

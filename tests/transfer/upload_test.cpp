@@ -24,7 +24,7 @@ class UploadWorld : public transfer_test::DoorWorld {
       state->config.ul_com += "; head -c " + std::to_string(bytes) + " /dev/zero > " + name;
     }
   }
-  bool ran() const { return fs::exists(host("work/ran.txt")); }
+  bool ran() const { return fs::exists(call_dir() / "ran.txt"); }
   // Cuts the rejection's pause short once the receiver has run.
   void cut_pause_after_receive() {
     console->key_when([this] { return ran(); }, "X");
@@ -55,14 +55,14 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
     if (!c.accepted) w.cut_pause_after_receive();
     const transfer::UploadResult result = w.upload();
     EXPECT_TRUE(w.ran());
-    EXPECT_EQ(read_file_bytes(w.host("work/ran.txt")), "[ 1]");
+    EXPECT_EQ(read_file_bytes(w.call_dir() / "ran.txt"), "[ 1]");
     if (c.accepted) {
       EXPECT_EQ(result.outcome, Outcome::kAccepted);
       EXPECT_EQ(result.tag_file_name, "QUIVStar.NEW");
-      EXPECT_EQ(fs::file_size(w.host("work") / c.name), c.bytes);
+      EXPECT_EQ(fs::file_size(w.call_dir() / c.name), c.bytes);
     } else {
       EXPECT_EQ(result.outcome, Outcome::kMainMenu);
-      EXPECT_FALSE(fs::exists(w.host("work/QUIVStar.NEW")));
+      EXPECT_FALSE(fs::exists(w.call_dir() / "QUIVStar.NEW"));
       EXPECT_EQ(w.screen_text(7, 1, 62),
                 "QUIVStar.NEW Was NOT received successfuly! Please try again...");
       EXPECT_EQ(w.machine->screen().attribute(7, 1), 0x0E);
@@ -117,13 +117,13 @@ TEST(UploadTagFile, ShowsTheNameToUploadUnder) {
 TEST(UploadTagFile, OldTagFilesInAnyCaseAreNotTakenForANewUpload) {
   UploadWorld w;
   for (const char* name : {"QUIVStar.NEW", "quivstar.new", "QUIVSTAR.NEW"}) {
-    write_file_bytes(w.host("work") / name, std::string(45, 'o'));  // left by calls that broke off
+    write_file_bytes(w.call_dir() / name, std::string(45, 'o'));  // left by calls that broke off
   }
   w.receiver_leaves("", 0);
   w.line->push_input("\r");
   w.cut_pause_after_receive();
   EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
-  for (const auto& entry : fs::directory_iterator(w.host("work"))) {
+  for (const auto& entry : fs::directory_iterator(w.call_dir())) {
     EXPECT_NE(entry.path().extension(), ".NEW") << entry.path();
     EXPECT_NE(entry.path().extension(), ".new") << entry.path();
   }
@@ -151,7 +151,7 @@ TEST(UploadTagFile, WhatIsNoPlainFileIsRejected) {
     EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
     EXPECT_EQ(w.screen_text(7, 1, 62),
               "QUIVStar.NEW Was NOT received successfuly! Please try again...");
-    EXPECT_EQ(fs::exists(w.host("work/QUIVStar.NEW")), !c.removed);
+    EXPECT_EQ(fs::exists(w.call_dir() / "QUIVStar.NEW"), !c.removed);
   }
 }
 

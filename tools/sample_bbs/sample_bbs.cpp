@@ -57,24 +57,6 @@ std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
-// A shell pattern that matches `name` in any case; `name` holds no other
-// character special to the shell.
-std::string any_case_pattern(std::string_view name) {
-  std::string pattern;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalpha(byte)) {
-      pattern += '[';
-      pattern.push_back(static_cast<char>(std::tolower(byte)));
-      pattern.push_back(static_cast<char>(std::toupper(byte)));
-      pattern += ']';
-    } else {
-      pattern.push_back(c);
-    }
-  }
-  return pattern;
-}
-
 std::string list_line(const FileSpec& file) {
   std::string line = file.list_name;
   if (line.size() < 12) line.resize(12, ' ');
@@ -180,14 +162,9 @@ SampleBbs DescribeSampleBbs(const fs::path& root, const SampleOptions& options) 
   // own output goes nowhere.
   bbs.config.comp_util = "7z a -tzip -bso0 -bsp0 $1 $2";
   bbs.config.dl_com = "sh " + line_script + " $1 sz -q $2";
-  // The caller chooses the names rz writes: it receives in a scratch
-  // directory, and only the tag file the door asks for comes into the door's
-  // directory, under exactly that name (the last of its case variants).
-  const std::string tag_file = TagFileName(options.bbs_name);
-  bbs.config.ul_com = "d=$(mktemp -d) || exit; (cd \"$d\" && sh " + line_script +
-                      "$1 rz -R -q); for f in \"$d\"/" + any_case_pattern(tag_file) +
-                      "; do [ -f \"$f\" ] && mv -f -T \"$f\" " + shell_quote(tag_file) +
-                      "; done; rm -rf \"$d\"";
+  // The door runs the receiver in the call's own work directory, so what
+  // the caller sends lands there; -R keeps it there.
+  bbs.config.ul_com = "sh " + line_script + "$1 rz -R -q";
 
   const std::vector<AreaSpec> specs = options.areas.value_or(DefaultAreaSpecs());
   int record_number = 0;
