@@ -34,6 +34,9 @@ TEST(LogLine, Format) {
             "> 09:05:03  QUIV-Door: John Smith Entered the door");
   EXPECT_EQ(FormatLogLine({23, 59, 59, 99}, "SYSOP", " Changed his areas selection"),
             "> 23:59:59  QUIV-Door: SYSOP Changed his areas selection");
+  // A name from a drop file cannot forge a line of its own.
+  EXPECT_EQ(FormatLogLine({1, 2, 3, 0}, "Eve\r\n> 01:02:03  QUIV-Door: SYSOP\x01\t", " Entered"),
+            "> 01:02:03  QUIV-Door: Eve  > 01:02:03  QUIV-Door: SYSOP   Entered");
 }
 
 TEST(NoUart, MessageNamesThePortAndItsSetting) {

@@ -280,7 +280,7 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
     EXPECT_EQ(last_packet_date(), 0);
     EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
     // Whichever way the call ended, its work directory went with it.
-    EXPECT_FALSE(quiv_test::FindCallWorkDirectory(door_dir()).has_value());
+    EXPECT_TRUE(quiv_test::CallWorkDirectories(door_dir()).empty());
     EXPECT_TRUE(work_files_gone());
     door.reset();
     fs::remove_all(root.path() / "bbs");

@@ -108,6 +108,21 @@ TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
   EXPECT_NE(log_text().find("QUIVStar.NEW: 105bytes"), std::string::npos);
 }
 
+// BBSTAGFL is deleted and made afresh: a link in its place goes, and what it
+// pointed at stays as it was.
+TEST(WriteTagList, APlantedLinkNeverSendsTheListElsewhere) {
+  transfer_test::DoorWorld w;
+  w.state->config.method = "FBBS";
+  write_file_bytes(w.host("c/RA/CONFIG.RA"), "the BBS's");
+  fs::create_symlink(w.host("c/RA/CONFIG.RA"), w.host("c/TAGS/BBSTAGFL.1"));
+  write_file_bytes(w.call_dir() / kTagFile, TagFileBytes({MakeTagRecord("GAME.ZIP", 1)}));
+  w.cut_pause();
+  transfer::WriteTagList(*w.state, kTagFile);
+  EXPECT_EQ(read_file_bytes(w.host("c/RA/CONFIG.RA")), "the BBS's");
+  EXPECT_FALSE(fs::is_symlink(w.host("c/TAGS/BBSTAGFL.1")));
+  EXPECT_EQ(fs::file_size(w.host("c/TAGS/BBSTAGFL.1")), 2u * 101);
+}
+
 TEST(WriteTagList, AListThatCannotBeWrittenEndsThroughTheErrorExitAndKeepsTheTagFile) {
   struct Case {
     const char* label;
@@ -127,6 +142,12 @@ TEST(WriteTagList, AListThatCannotBeWrittenEndsThroughTheErrorExitAndKeepsTheTag
       {"TAGLIST.RA a FIFO", "FDB",
        [](transfer_test::DoorWorld& w) { mkfifo(w.host("c/NODE1/TAGLIST.RA").c_str(), 0600); },
        75},
+      {"TAGLIST.RA a link planted to another file", "FDB",
+       [](transfer_test::DoorWorld& w) {
+         write_file_bytes(w.host("c/RA/CONFIG.RA"), "the BBS's");
+         fs::create_symlink(w.host("c/RA/CONFIG.RA"), w.host("c/NODE1/TAGLIST.RA"));
+       },
+       76},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

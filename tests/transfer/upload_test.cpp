@@ -46,6 +46,8 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
       {"empty", "QUIVStar.NEW", 0, false},
       {"nothing", "", 0, false},
       {"another name", "OTHER.NEW", 45, false},
+      {"1000 records, the most", "QUIVStar.NEW", 15000, true},
+      {"1001 records", "QUIVStar.NEW", 15015, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
