@@ -287,6 +287,20 @@ TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
   }
 }
 
+// The error exit, too, takes the call's work directory and the packet in it.
+TEST_F(TransferE2eTest, AnErrorExitLeavesNoWorkFiles) {
+  Start("FBBS");
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  ASSERT_TRUE(FindIgnoringCase(work_dir(), packet_name).has_value());
+  // USERS.DAT can no longer be written when the door stores the date.
+  fs::remove(door_dir() / "USERS.DAT");
+  fs::create_directory(door_dir() / "USERS.DAT");
+  ReceivePacket(packet_name, [&] { return !door->running(); });
+  EXPECT_EQ(door->wait_exit(), 0);
+  EXPECT_NE(door->stderr_text().find("ERROR -  75 "), std::string::npos) << door->stderr_text();
+  EXPECT_TRUE(quiv_test::CallWorkDirectories(door_dir()).empty());
+}
+
 TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   Start("FBBS", /*automatic=*/true);
   const auto [packet_name, size_text] = ReachDownloadPrompt(/*from_menu=*/false);
