@@ -5,7 +5,7 @@
 #include "machine/dos_path.h"
 #include "packet/archiver_command.h"
 #include "packet/dates.h"
-#include "packet/packet_name.h"
+#include "records/packet_name.h"
 #include "packet/scans.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"
@@ -64,7 +64,8 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
   state.machine.screen().new_line();  // the archiver's own output goes below, locally
 
   const std::string list_file = WriteListFile(state);
-  const std::string packet_name = PacketName(state.caller.bbs_name, DayCode(machine::today()));
+  const std::string packet_name =
+      records::PacketName(state.caller.bbs_name, DayCode(machine::today()));
   const std::string packet_path = door::WorkPath(state, packet_name);
   // An old packet of this name would pass the check below whatever the
   // archiver did, and an archiver that adds to an archive would grow it.

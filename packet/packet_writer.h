@@ -18,9 +18,20 @@
 
 #include "door/door_state.h"
 #include "machine/dos_files.h"
-#include "packet/packet_records.h"
+#include "records/packet_records.h"
 
 namespace packet {
+
+// The writer speaks of the layouts as its own.
+namespace areas_dat = records::areas_dat;
+namespace files_dat = records::files_dat;
+namespace desc_dat = records::desc_dat;
+using records::AreaRecord;
+using records::AreasHeaderRecord;
+using records::DescFill;
+using records::PutDescRecord;
+using records::PutFilesRecord;
+using records::SetAreaCounters;
 
 struct FileEntry {
   std::string_view name;

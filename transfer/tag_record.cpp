@@ -2,18 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/le_bytes.h"
-
 namespace transfer {
-
-std::uint16_t TagAreaPosition(const TagRecord& record) {
-  return machine::get_u16(record, kTagAreaOffset);
-}
-
-std::string TagName(const TagRecord& record) {
-  const int length = std::min<int>(record[0], kTagMaxNameBytes);
-  return std::string(record.begin() + kTagNameOffset, record.begin() + kTagNameOffset + length);
-}
 
 bool TagNameMakesNoPath(std::string_view name) {
   return name.find_first_of(":\\/*?") == std::string_view::npos;

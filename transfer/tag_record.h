@@ -1,29 +1,25 @@
 #pragma once
-// The caller's tag file: 15-byte records, each a length byte, 12 name bytes
-// and the area position (u16). It comes from the caller, so every record is
-// judged before any of it reaches a path or a tag list.
+// What the door makes of the caller's tag records. The file comes from the
+// caller, so every record is judged before any of it reaches a path or a tag
+// list.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/door_state.h"
+#include "records/tag_record.h"
 
 namespace transfer {
 
-inline constexpr int kTagRecordSize = 15;
-inline constexpr int kTagNameOffset = 1;
-inline constexpr int kTagAreaOffset = 13;
-inline constexpr int kTagMaxNameBytes = 14;  // all that follows the length byte
-inline constexpr int kDosNameMaxLength = 12;
-
-using TagRecord = std::array<std::uint8_t, kTagRecordSize>;
-
-std::uint16_t TagAreaPosition(const TagRecord& record);
-// The k bytes after the length byte (k from byte 0, at most the 14 there are).
-std::string TagName(const TagRecord& record);
+using records::kTagAreaOffset;
+using records::kTagMaxNameBytes;
+using records::kTagRecordSize;
+using records::TagAreaPosition;
+using records::TagName;
+using records::TagRecord;
+inline constexpr int kDosNameMaxLength = records::kTagNameField;
 
 // False for a name holding ":", "\", "/", "*" or "?": as a path it could
 // leave its area's directory or name several files. Both tag lists skip such

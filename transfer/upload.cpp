@@ -4,7 +4,7 @@
 #include "machine/dos_error.h"
 #include "machine/dos_path.h"
 #include "machine/find_data.h"
-#include "packet/packet_name.h"
+#include "records/packet_name.h"
 #include "term/input.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"
@@ -69,7 +69,7 @@ bool TagFileLengthAccepted(std::uint64_t length) {
 UploadResult UploadTagFile(door::DoorState& state) {
   term::ClearScreens(state.terminal);
   term::DrawStatusMain(state.machine.screen(), state.status_values());
-  const std::string tag_file_name = packet::TagFileName(state.caller.bbs_name);
+  const std::string tag_file_name = records::TagFileName(state.caller.bbs_name);
   DrawUploadPrompt(state.terminal, tag_file_name);
 
   const std::string key = term::WaitKey(state.terminal);

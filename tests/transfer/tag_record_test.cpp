@@ -77,17 +77,6 @@ TEST(ClassifyTagRecord, AnEmptyAreaTableListsNothing) {
             TagVerdict::kNoSuchArea);
 }
 
-TEST(TagName, TakesTheCountedBytesUpToFourteen) {
-  transfer::TagRecord record = MakeTagRecord("ABCDEFGHIJKL", 0x4E4D);  // area bytes "MN"
-  record[0] = 5;
-  EXPECT_EQ(transfer::TagName(record), "ABCDE");
-  record[0] = 13;
-  EXPECT_EQ(transfer::TagName(record), "ABCDEFGHIJKLM");
-  record[0] = 200;
-  EXPECT_EQ(transfer::TagName(record), "ABCDEFGHIJKLMN");
-  EXPECT_EQ(transfer::TagAreaPosition(record), 0x4E4D);
-}
-
 TEST(TagNameIsSafe, RefusesWhatMakesAPathOrSeveralFiles) {
   struct Case {
     std::string name;

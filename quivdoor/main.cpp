@@ -1,3 +1,3 @@
-#include "door/quivdoor.h"
+#include "quivdoor/quivdoor.h"
 
 int main(int argc, char** argv) { return door::QUIVDOOR(argc, argv); }

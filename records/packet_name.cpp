@@ -1,6 +1,6 @@
-#include "packet/packet_name.h"
+#include "records/packet_name.h"
 
-namespace packet {
+namespace records {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string TagFileName(std::string_view bbs_name) {
   return "QUIV" + PacketNamePrefix(bbs_name) + ".NEW";
 }
 
-}  // namespace packet
+}  // namespace records

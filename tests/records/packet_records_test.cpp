@@ -1,13 +1,13 @@
 // The record builders against the layouts written out by hand, for every
 // text length around the field's size (the copies go in pieces whose sizes
 // depend on the length).
-#include "packet/packet_records.h"
+#include "records/packet_records.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace packet {
+namespace records {
 namespace {
 
 std::string bytes_of(std::span<const std::uint8_t> record) {
@@ -44,4 +44,4 @@ TEST(PacketRecords, FilesRecordKeepsTheNameAsItIs) {
 }
 
 }  // namespace
-}  // namespace packet
+}  // namespace records

@@ -1,11 +1,11 @@
-#include "packet/packet_records.h"
+#include "records/packet_records.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "machine/le_bytes.h"
 
-namespace packet {
+namespace records {
 
 using machine::put_u16;
 using machine::put_u32;
@@ -121,4 +121,4 @@ void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::stri
   copy_short<true>(out.data() + 1, kept);
 }
 
-}  // namespace packet
+}  // namespace records

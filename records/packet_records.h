@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-namespace packet {
+namespace records {
 
 namespace areas_dat {
 inline constexpr int kRecordSize = 255;
@@ -77,4 +77,4 @@ desc_dat::Record DescRecord(std::string_view text, DescFill fill);
 void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::string_view text,
                    DescFill fill);
 
-}  // namespace packet
+}  // namespace records

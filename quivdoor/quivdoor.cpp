@@ -1,4 +1,4 @@
-#include "door/quivdoor.h"
+#include "quivdoor/quivdoor.h"
 
 #include <iostream>
 #include <memory>

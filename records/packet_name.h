@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace packet {
+namespace records {
 
 // The first four characters of the BBS name. Anything but an ASCII letter, a
 // digit, "-" or "_" becomes "-": the name ends up in a host file name and in a
@@ -18,4 +18,4 @@ std::string PacketName(std::string_view bbs_name, std::string_view day_code);
 // "QUIV" + prefix + ".NEW".
 std::string TagFileName(std::string_view bbs_name);
 
-}  // namespace packet
+}  // namespace records
