@@ -230,9 +230,10 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
       {"console digit 8", true, "8", Key::kEnter, 7},
       {"console cursor up", true, "", Key::kUp, 6},
       {"caller cursor up", false, "\x1b[A", Key::kEnter, 5},
-      // Application cursor mode is not understood: dropped, the bar stays;
-      // the next key shows that its "B" did not come as a key of its own.
-      {"caller ESC O B", false, "\x1bOB", Key::kEnter, 5},
+      // Application cursor mode's keys count as the normal mode's, with no
+      // stray letter after them.
+      {"caller ESC O B", false, "\x1bOB", Key::kEnter, 6},
+      {"caller ESC O A", false, "\x1bOA", Key::kEnter, 5},
       {"caller down after it", false, "\x1b[B", Key::kEnter, 6},
       {"caller lower-case q stays", false, "q", Key::kEnter, 6},
       {"caller lower-case b is no cursor key", false, "b", Key::kEnter, 6},
