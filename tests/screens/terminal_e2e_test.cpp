@@ -582,6 +582,48 @@ TEST_P(EveryLineTest, HangingUpInTheSelectionEndsTheDoorAndSavesNothing) {
   EXPECT_EQ(log().find(kLogEvent), std::string::npos);
 }
 
+// A pasted answer, a laggy link or a scripted caller delivers several keys
+// in one write; each of them counts, except where the menu throws the
+// type-ahead away on purpose.
+TEST_P(EveryLineTest, KeysSentInOneWriteAllCount) {
+  auto door = Start(GetParam(), ConsoleKind::kNone);
+  door->clear_caller_bytes();
+  door->send_caller("xh");  // the redraw after "x" drops the "h"
+  ASSERT_TRUE(door->wait_until([&] {
+    return door->caller_bytes().ends_with("\x1b[15;26H\x1b[0;30;40m");
+  })) << door->caller_screen().dump();
+  door->send_caller("c");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); }))
+      << door->caller_screen().dump();
+  EXPECT_EQ(door->caller_bytes().find(kHelpPrompt), std::string::npos);
+
+  // Both cursor modes and a digit, all in one write: three rows down.
+  door->send_caller("\x1b[B\x1bOB2");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 8); }))
+      << door->caller_screen().dump();
+  door->send_caller("8\x1bOA");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 6); }))
+      << door->caller_screen().dump();
+  door->send_caller("Q");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  // The days prompt proposes 14: two backspaces, 999 and Enter in one write.
+  door->send_caller("d");
+  ASSERT_TRUE(door->wait_caller_text(" Days to scan back:")) << door->caller_screen().dump();
+  door->clear_caller_bytes();
+  door->send_caller("\b\b999\r");
+  ASSERT_TRUE(door->wait_caller_text("Prepare for ZMODEM Download", 30000)) << door->caller_screen().dump();
+  const std::string& sent = door->caller_bytes();
+  for (const char* digit : {"\x1b[8;34H\x1b[1;33;44m9", "\x1b[8;35H\x1b[1;33;44m9", "\x1b[8;36H\x1b[1;33;44m9"}) {
+    EXPECT_NE(sent.find(digit), std::string::npos) << digit;
+  }
+  EXPECT_NE(sent.find("The packing procedure is now in progress"), std::string::npos);
+  door->send_caller("\x1b");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+  door->send_caller("q");
+  EXPECT_EQ(door->wait_exit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,
                          ::testing::Values(CallerLine::kPty, CallerLine::kSocket, CallerLine::kStdio),
                          [](const auto& info) {
