@@ -241,6 +241,55 @@ TEST(WaitKey, LocalModeReadsOnlyTheKeyboard) {
   EXPECT_EQ(t.line->pending_input(), 1u);
 }
 
+// The prompt's clock, moved on by the script instead of waiting.
+struct IdleClock {
+  explicit IdleClock(machine::Machine& machine) {
+    machine.set_clock([this] { return now; });
+  }
+  std::chrono::steady_clock::time_point now{};
+};
+
+TEST(WaitKey, AnIdleCallerEndsTheCallForGood) {
+  for (const bool remote : {true, false}) {
+    SCOPED_TRACE(remote ? "caller on line" : "local call");
+    TermMachine t;
+    IdleClock clock(t.machine);
+    t.machine.set_idle_limit(10min);
+    term::Terminal terminal{t.machine, remote ? quiv_test::kCom1 : std::int16_t{0}};
+    t.console->check([&] { clock.now += 9min; }).caller("");
+    t.console->check([&] { clock.now += 61s; }).caller("");
+    EXPECT_EQ(term::WaitKey(terminal), kNul);
+    EXPECT_TRUE(t.machine.idle_call_ended());
+    // Every later prompt ends at once, even with a key waiting.
+    t.console->caller("a");
+    EXPECT_EQ(term::WaitKey(terminal), kNul);
+    EXPECT_EQ(t.console->overruns, 0);
+  }
+}
+
+TEST(WaitKey, EachKeyStartsTheIdleTimeAfresh) {
+  TermMachine t;
+  IdleClock clock(t.machine);
+  t.machine.set_idle_limit(10min);
+  t.console->check([&] { clock.now += 9min; }).caller("a");
+  t.console->check([&] { clock.now += 9min; }).key("b");
+  EXPECT_EQ(term::WaitKey(t.terminal), "a");
+  EXPECT_EQ(term::WaitKey(t.terminal), "B");
+  EXPECT_FALSE(t.machine.idle_call_ended());
+
+  t.machine.set_idle_limit(0min);  // no limit
+  t.console->check([&] { clock.now += 1000h; }).caller("");
+  t.console->caller("c");
+  EXPECT_EQ(term::WaitKey(t.terminal), "c");
+  EXPECT_FALSE(t.machine.idle_call_ended());
+}
+
+TEST(WaitKey, ALocalCallWithoutKeyboardEndsAtOnce) {
+  machine::Machine m(machine::DriveTable{}, nullptr);  // no console: no keyboard
+  term::Terminal local{m, 0};
+  EXPECT_EQ(term::WaitKey(local), kNul);
+}
+
 TEST(InputNumber, EditsTheField) {
   const std::string esc(1, '\x1b');
   struct Case {
