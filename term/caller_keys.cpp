@@ -35,7 +35,10 @@ KeyExtent FirstKeyExtent(std::string_view bytes) {
   switch (bytes[1]) {
     case kEscape: return {1, true};  // the first ESC was pressed on its own
     case '[': return ControlSequence(bytes);
-    case 'O': return bytes.size() >= 3 ? KeyExtent{3, true} : KeyExtent{2, false};
+    case 'O':
+      if (bytes.size() < 3) return {2, false};
+      // A control byte or ESC cannot end it: it breaks it off instead.
+      return static_cast<unsigned char>(bytes[2]) < 0x20 ? KeyExtent{2, true} : KeyExtent{3, true};
     default: return {2, true};
   }
 }

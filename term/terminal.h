@@ -9,7 +9,7 @@
 namespace term {
 
 struct Terminal {
-  Terminal(machine::Machine& on, std::int16_t base) : machine(on), port_base(base) {}
+  Terminal(machine::Machine& on, std::int16_t base = 0) : machine(on), port_base(base) {}
 
   machine::Machine& machine;
   // The caller's UART; 0 (or below 1) is local mode: nothing sent or read.

@@ -67,6 +67,7 @@ TEST(WaitKey, KeysThatArriveTogetherComeOneByOne) {
       {"a sequence with parameters leaves nothing behind", "\x1b[1;5A", {"1"}},
       {"ESC and a letter is one dropped key", "\x1bx", {""}},
       {"a sequence broken off by the next", "\x1b[\x1b[B", {"", "B"}},
+      {"ESC O broken off by a cursor key", "\x1bO\x1b[A", {"", "A"}},
       {"the Linux console's F1", "\x1b[[A", {"["}},
       {"lower case kept", "d", {"d"}},
       {"Enter", "\r", {"\r"}},
