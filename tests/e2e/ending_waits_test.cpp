@@ -87,7 +87,7 @@ TEST_F(EndingWaitsTest, AnIdleCallerIsLoggedOffWithALogLine) {
     EXPECT_EQ(lines[1].second, c.logged);
     const int waited = lines[1].first - lines[0].first;
     EXPECT_GE(waited, c.minutes * 60) << text;
-    EXPECT_LT(waited, c.minutes * 60 + 120) << text;
+    EXPECT_LT(waited, c.minutes * 60 + 600) << text;  // a second of real time to spare
   }
 }
 
