@@ -1,7 +1,8 @@
 // The delay from a caller's key arriving to the door's redrawn screen having
 // been sent: a letter at the main menu (a full redraw), a cursor key in the
 // area selection (moving the highlight bar) and a lone ESC (which waits for
-// the rest of a possible sequence).
+// the rest of a possible sequence). The target is the first: under 2 ms
+// median from a letter at the menu to the end of the redraw.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int kRounds = 50;
+constexpr double kTargetMs = 2.0;
 
 struct Figures {
   double median_ms = 0;
@@ -24,9 +26,10 @@ Figures Summary(std::vector<double> samples) {
   return {samples[samples.size() / 2], samples.back()};
 }
 
-// Sends `key` and times the arrival of `marker`, kRounds times.
+// Sends `key` and times the arrival of `marker`, kRounds times; the median
+// through `median_ms`.
 bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
-          std::string_view marker) {
+          std::string_view marker, double* median_ms) {
   std::vector<double> samples;
   for (int round = 0; round < kRounds; ++round) {
     const auto sent = bench::Clock::now();
@@ -41,6 +44,7 @@ bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
   const Figures f = Summary(samples);
   std::printf("%-44s median %6.2f ms, max %6.2f ms (%d rounds)\n", label, f.median_ms, f.max_ms,
               kRounds);
+  *median_ms = f.median_ms;
   return true;
 }
 
@@ -52,7 +56,12 @@ int main() {
     std::fprintf(stderr, "the main menu did not appear\n");
     return 1;
   }
-  bool ok = Time(door, "letter at the main menu -> menu redrawn", "x", bench::kMenuDrawn);
+  double letter_ms = 0;
+  bool ok = Time(door, "letter at the main menu -> menu redrawn", "x", bench::kMenuDrawn, &letter_ms);
+  if (ok) {
+    std::printf("%-44s %s (median %.2f ms, target under %.1f ms)\n", "  target", letter_ms < kTargetMs ? "met" : "MISSED",
+                letter_ms, kTargetMs);
+  }
 
   // Into the area selection; the highlight bar moves between areas 1 and 2.
   door.send("c");

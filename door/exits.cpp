@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "door/log.h"
 #include "machine/dos_error.h"
 
 namespace door {
@@ -51,6 +52,13 @@ int ErrorNumberOf(const std::exception& failure) {
 }
 
 void NormalExit(DoorState& state) {
+  if (state.machine.idle_call_ended()) {
+    const auto minutes = state.machine.idle_limit().count();
+    EvenIfItFails([&] {
+      WriteLogLine(state, " Idle for " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+                              ", call ended");
+    });
+  }
   EvenIfItFails([&] { state.machine.screen().set_colours(7, 0); });
   EvenIfItFails([&] { state.machine.shut_down(); });
 }

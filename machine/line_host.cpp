@@ -10,6 +10,7 @@
 
 #include "machine/hang_up.h"
 #include "machine/host_line.h"
+#include "machine/tcp_keepalive.h"
 
 namespace machine {
 namespace {
@@ -63,6 +64,7 @@ bool PendingInput(int fd) {
 HostLine::HostLine(int in_fd, int out_fd, bool owned, bool raw_terminal)
     : in_fd_(in_fd), out_fd_(out_fd), owned_(owned) {
   out_is_socket_ = IsSocket(out_fd_);
+  keep_tcp_alive(in_fd_);
   modem_lines_ = HasModemLines(in_fd_);
   if (raw_terminal) mode_.apply_raw(in_fd_);
 }

@@ -32,7 +32,7 @@ void EvenIfItFails(Action action) {
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : drives_storage_(settings.drives), dos_(settings.drives) {
+    : drives_storage_(settings.drives), dos_(settings.drives), idle_limit_(settings.idle_limit) {
   ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
   open_ports(settings.com_lines);
   try {
@@ -85,7 +85,7 @@ void Machine::flush() {
 
 void Machine::wait_for_input(std::uint16_t port_base, int timeout_ms) {
   flush();
-  if (hung_up()) return;
+  if (hung_up() || idle_call_ended_) return;
   int line_fd = -1;
   if (Uart* uart = port_base != 0 ? ports_.uart_at(port_base) : nullptr) {
     if (uart->holds_byte() || !uart->carrier_present()) return;
@@ -155,6 +155,13 @@ void Machine::report_line(std::string_view line) {
 }
 
 bool Machine::hung_up() const { return hang_up_.hung_up(); }
+
+void Machine::end_idle_call() {
+  idle_call_ended_ = true;
+  ports_.force_carrier_lost_all();
+}
+
+bool Machine::keyboard_present() const { return console_->has_keyboard() && !console_input_lost_; }
 
 void Machine::shut_down() {
   if (shut_down_) return;

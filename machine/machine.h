@@ -6,6 +6,7 @@
 // The door reaches the host only through it.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,11 +20,13 @@
 
 namespace machine {
 
-// The settings a host hands the machine (QUIV_DRIVE_*, QUIV_COM*, QUIV_CONSOLE).
+// The settings a host hands the machine (QUIV_DRIVE_*, QUIV_COM*, QUIV_CONSOLE,
+// QUIV_IDLE_MINUTES).
 struct MachineSettings {
   DriveTable drives;
   std::array<std::string, 4> com_lines;  // "" = no line
   std::string console = "none";          // "none", "tty" or a device path
+  std::chrono::minutes idle_limit{10};   // 0: a prompt waits for ever
 };
 
 // Reads the settings from the environment; throws std::invalid_argument with
@@ -75,6 +78,21 @@ class Machine {
   // SIGHUP / SIGTERM / SIGINT seen: every carrier reads lost from then on.
   bool hung_up() const;
 
+  // How long a prompt waits for a key before the call ends (0: for ever).
+  std::chrono::minutes idle_limit() const { return idle_limit_; }
+  void set_idle_limit(std::chrono::minutes limit) { idle_limit_ = limit; }
+  // The clock that idle time is measured on; tests may put in their own.
+  using IdleClock = std::function<std::chrono::steady_clock::time_point()>;
+  std::chrono::steady_clock::time_point now() const { return clock_(); }
+  void set_clock(IdleClock clock) { clock_ = std::move(clock); }
+  // The caller has been idle too long: from now on every carrier reads lost
+  // and no wait blocks, as after a hang-up.
+  void end_idle_call();
+  bool idle_call_ended() const { return idle_call_ended_; }
+
+  // False when no local key can ever come (no console, or its terminal gone).
+  bool keyboard_present() const;
+
   // Flushes and gives every terminal back (the end of the process).
   // Idempotent; the destructor calls it.
   void shut_down();
@@ -95,6 +113,9 @@ class Machine {
   std::function<void(int)> function_key_handler_;
   bool console_input_lost_ = false;
   bool shut_down_ = false;
+  std::chrono::minutes idle_limit_{10};
+  IdleClock clock_ = [] { return std::chrono::steady_clock::now(); };
+  bool idle_call_ended_ = false;
 };
 
 }  // namespace machine

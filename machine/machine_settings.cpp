@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -112,6 +113,24 @@ void CheckConsole(const std::string& value) {
   if (!S_ISCHR(device.st_mode) || !terminal) throw ConsoleError(value, "not a terminal device");
 }
 
+// Far beyond any call, and still a wait the clock can count.
+constexpr long kLongestIdleMinutes = 99999;
+
+// QUIV_IDLE_MINUTES: a whole number of minutes; nothing when it is not set.
+std::optional<std::chrono::minutes> IdleLimit() {
+  const std::optional<std::string> value = Variable("QUIV_IDLE_MINUTES");
+  if (!value) return std::nullopt;
+  long minutes = -1;
+  const char* last = value->data() + value->size();
+  const auto [end, error] = std::from_chars(value->data(), last, minutes);
+  if (value->empty() || error != std::errc() || end != last || minutes < 0 ||
+      minutes > kLongestIdleMinutes) {
+    throw std::invalid_argument("QUIV_IDLE_MINUTES=" + *value + ": not a whole number of minutes from 0 to " +
+                                std::to_string(kLongestIdleMinutes) + " (0: no limit)");
+  }
+  return std::chrono::minutes(minutes);
+}
+
 }  // namespace
 
 MachineSettings settings_from_environment() {
@@ -134,6 +153,7 @@ MachineSettings settings_from_environment() {
   } else {
     settings.console = DefaultConsole(settings.com_lines);
   }
+  if (const std::optional<std::chrono::minutes> idle_limit = IdleLimit()) settings.idle_limit = *idle_limit;
   return settings;
 }
 

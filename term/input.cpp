@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "term/caller_keys.h"
 #include "term/screen_output.h"
 #include "term/serial_port.h"
 
 namespace term {
 namespace {
 
-// How long a lone ESC, or ESC "[" / ESC "O", waits for the rest of its
-// sequence: far longer than three bytes take on any line, short enough that
-// a lone ESC still feels immediate.
-constexpr auto kSequenceWait = std::chrono::milliseconds(50);
+// The longest single wait of a prompt; an idle limit of days is waited for
+// in pieces.
+constexpr int kLongestWaitMs = 60 * 60 * 1000;
 
 void UpperCase(std::string& text) {
   for (char& c : text) {
@@ -32,32 +32,50 @@ std::uint16_t WaitPort(const Terminal& terminal) {
   return terminal.remote() ? static_cast<std::uint16_t>(terminal.port_base) : 0;
 }
 
-bool AwaitsRestOfSequence(const std::string& key) {
-  return key == kEsc || key == "\x1b[" || key == "\x1bO";
+// Takes one key's bytes: from the type-ahead and then the line, waiting a
+// little for the rest of a sequence that has only begun to arrive. What
+// comes after the key stays in the type-ahead for the next wait.
+std::string TakeCallerKeyBytes(Terminal& terminal) {
+  using std::chrono::steady_clock;
+  std::string& bytes = terminal.type_ahead;
+  const auto deadline = steady_clock::now() + kSequenceWait;
+  KeyExtent key = FirstKeyExtent(bytes);
+  while (!key.finished) {
+    if (ReceiveReady(terminal)) {
+      bytes += ReceiveByte(terminal);
+      key = FirstKeyExtent(bytes);
+      continue;
+    }
+    const auto now = steady_clock::now();
+    if (bytes.empty() || now >= deadline || terminal.machine.hung_up()) {
+      key.length = bytes.size();
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    terminal.machine.wait_for_input(WaitPort(terminal), static_cast<int>(left));
+  }
+  std::string taken = bytes.substr(0, key.length);
+  bytes.erase(0, key.length);
+  return taken;
 }
 
-// Reads what the caller sent, waiting a little for the rest of a sequence
-// that has only begun to arrive.
-std::string ReadCallerKeyBytes(Terminal& terminal) {
-  std::string key = DrainRemote(terminal);
-  const auto deadline = std::chrono::steady_clock::now() + kSequenceWait;
-  while (AwaitsRestOfSequence(key) && !terminal.machine.hung_up()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    if (!ReceiveReady(terminal)) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-      terminal.machine.wait_for_input(WaitPort(terminal), static_cast<int>(left));
-      if (!ReceiveReady(terminal)) continue;
-    }
-    key += DrainRemote(terminal);
-  }
-  return key;
+// Milliseconds a prompt that began at `start` may still wait for a key: -1
+// without an idle limit, 0 once it is reached.
+int IdleMillisecondsLeft(const machine::Machine& machine, std::chrono::steady_clock::time_point start) {
+  if (machine.idle_limit().count() <= 0) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(start + machine.idle_limit() - machine.now());
+  if (left.count() <= 0) return 0;
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), kLongestWaitMs));
 }
 
 }  // namespace
 
 std::string CallerKey(std::string received) {
+  // Application cursor mode sends ESC "O" where the normal mode sends ESC "[".
+  if (received.size() >= 3 && received[0] == '\x1b' && received[1] == 'O' && received[2] >= 'A' &&
+      received[2] <= 'D') {
+    received[1] = '[';
+  }
   if (received.size() >= 2 && received[0] == '\x1b' && received[1] == '[') {
     received = received.substr(2, 1);
   }
@@ -75,20 +93,29 @@ std::string CallerKey(std::string received) {
 
 std::string WaitKey(Terminal& terminal) {
   machine::Machine& machine = terminal.machine;
+  const auto start = machine.now();
   for (;;) {
     const std::string key = ReadLocalKey(machine);
     if (terminal.remote()) {
       if (CarrierPresent(terminal) == 0) return kCarrierLostKey;
       if (!key.empty()) return key;
-      if (ReceiveReady(terminal)) break;
+      if (!terminal.type_ahead.empty() || ReceiveReady(terminal)) break;
     } else {
       if (!key.empty()) return key;
-      // A hang-up signal ends a local call too, instead of a wait for ever.
-      if (machine.hung_up()) return kCarrierLostKey;
+      // A hang-up signal ends a local call too, and so does a call that
+      // has no keyboard at all: no key could ever end the wait.
+      if (machine.hung_up() || machine.idle_call_ended() || !machine.keyboard_present()) {
+        return kCarrierLostKey;
+      }
     }
-    machine.wait_for_input(WaitPort(terminal), -1);
+    const int wait_ms = IdleMillisecondsLeft(machine, start);
+    if (wait_ms == 0) {
+      machine.end_idle_call();
+      return kCarrierLostKey;
+    }
+    machine.wait_for_input(WaitPort(terminal), wait_ms);
   }
-  return CallerKey(ReadCallerKeyBytes(terminal));
+  return CallerKey(TakeCallerKeyBytes(terminal));
 }
 
 std::string InputNumber(Terminal& terminal, int row, int column, int max_digits, int initial) {

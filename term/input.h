@@ -16,12 +16,17 @@ inline const std::string kBackspace(1, '\b');
 // Waits for one key from either side (blocking, no busy loop). Local keys come
 // upper-cased (a..z), extended ones as NUL + scan code; the caller's ANSI
 // cursor keys as "A".."D"; an unrecognised sequence as the empty key; the
-// carrier-lost key once the caller's carrier is gone.
+// carrier-lost key once the caller's carrier is gone, when a local call has
+// no keyboard, and when the machine's idle limit passes without a key (the
+// call then ends for good: Machine::idle_call_ended).
+// The caller's bytes are taken one key at a time: what arrived with a key
+// waits in the type-ahead for the next call.
 std::string WaitKey(Terminal& terminal);
 
-// The key that the caller's received bytes make: ESC "[" x gives x, a run of
-// ESC gives ESC, any other text with an ESC gives the empty key, and of
-// several characters only the first counts; a NUL gives the empty key.
+// The key that the caller's received bytes make: ESC "[" x and ESC "O" x
+// (x from A to D) give x, a run of ESC gives ESC, any other text with an ESC
+// gives the empty key, and of several characters only the first counts; a
+// NUL gives the empty key.
 std::string CallerKey(std::string received);
 
 // The number field: returns the digits shown at Enter, the empty text at ESC,

@@ -1,19 +1,20 @@
 #include "term/serial_port.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "machine/le_bytes.h"
 #include "machine/uart.h"
+#include "term/caller_keys.h"
 
 namespace term {
 namespace {
 
 using machine::Uart;
 
-// DrainRemote's pause between two received bytes: the rest of a key
-// sequence that is already on its way arrives well within it.
-constexpr int kNextByteWaitMs = 5;
 // A caller who never stops sending must not keep the door in DrainRemote.
 constexpr auto kDrainTimeLimit = std::chrono::milliseconds(100);
 constexpr std::size_t kDrainByteLimit = 4096;
@@ -51,18 +52,30 @@ void SendRemote(Terminal& terminal, std::string_view text) {
 }
 
 std::string DrainRemote(Terminal& terminal) {
-  std::string received;
-  const auto deadline = std::chrono::steady_clock::now() + kDrainTimeLimit;
-  while (received.size() < kDrainByteLimit && std::chrono::steady_clock::now() < deadline) {
-    if (!ReceiveReady(terminal)) {
-      if (terminal.machine.hung_up()) break;
-      terminal.machine.wait_for_input(static_cast<std::uint16_t>(terminal.port_base),
-                                      kNextByteWaitMs);
-      if (!ReceiveReady(terminal)) break;
+  using std::chrono::steady_clock;
+  std::string received = std::exchange(terminal.type_ahead, {});
+  const auto give_up = steady_clock::now() + kDrainTimeLimit;
+  std::optional<steady_clock::time_point> rest_due;  // of a begun sequence
+  while (received.size() < kDrainByteLimit) {
+    const auto now = steady_clock::now();
+    if (now >= give_up) break;
+    if (ReceiveReady(terminal)) {
+      received += ReceiveByte(terminal);
+      rest_due.reset();
+      continue;
     }
-    received += static_cast<char>(ReadRegister(terminal, Uart::kData));
+    if (!EndsInUnfinishedSequence(received) || terminal.machine.hung_up()) break;
+    if (!rest_due) rest_due = now + kSequenceWait;
+    if (now >= *rest_due) break;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(*rest_due, give_up) - now);
+    terminal.machine.wait_for_input(static_cast<std::uint16_t>(terminal.port_base),
+                                    static_cast<int>(wait.count()) + 1);
   }
   return received;
+}
+
+char ReceiveByte(Terminal& terminal) {
+  return static_cast<char>(ReadRegister(terminal, Uart::kData));
 }
 
 bool ReceiveReady(Terminal& terminal) {

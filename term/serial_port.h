@@ -16,10 +16,14 @@ std::uint16_t BiosComBase(machine::Machine& machine, int com_number);
 std::int16_t ChoosePortBase(machine::Machine& machine, int com_number);
 
 void SendRemote(Terminal& terminal, std::string_view text);
-// Everything received so far, in arrival order. Bounded in time even while
-// the caller keeps sending.
+// Everything received so far, in arrival order: the type-ahead kept from the
+// last key, then what the line holds. It waits only for the rest of a
+// sequence that has begun at the end (kSequenceWait), so it never leaves
+// half a sequence behind. Bounded in time even while the caller keeps sending.
 std::string DrainRemote(Terminal& terminal);
 bool ReceiveReady(Terminal& terminal);
+// The byte in the receive buffer, taken from it (after ReceiveReady).
+char ReceiveByte(Terminal& terminal);
 // 128 while the carrier is present, 0 when it is gone.
 int CarrierPresent(Terminal& terminal);
 bool BitIsSet(int value, int bit);

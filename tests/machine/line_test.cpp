@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -172,6 +174,71 @@ TEST(DescriptorLineTest, SocketBothWaysOneByteAtATime) {
   ASSERT_EQ(recv(sockets.caller, buffer, sizeof buffer, 0), 5);
   EXPECT_EQ(std::string(buffer, 5), "hello");
   EXPECT_TRUE(line->carrier());
+}
+
+// A TCP connection on 127.0.0.1: `door` accepted from a listener, `caller`
+// the connecting end.
+struct TcpConnection {
+  TcpConnection() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("listen on 127.0.0.1");
+    }
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("connect to 127.0.0.1");
+    }
+    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (door < 0) throw std::runtime_error("accept");
+  }
+  ~TcpConnection() {
+    close(door);
+    close(caller);
+  }
+  TcpConnection(const TcpConnection&) = delete;
+  TcpConnection& operator=(const TcpConnection&) = delete;
+  int door = -1;
+  int caller = -1;
+};
+
+int SocketOption(int fd, int level, int option) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  getsockopt(fd, level, option, &value, &length);
+  return value;
+}
+
+// A caller whose link died without a word must be noticed: the door's end
+// of a TCP line probes an idle connection and gives up on one that stays
+// silent, within two minutes either way.
+TEST(DescriptorLineTest, ATcpLineNoticesAHalfOpenConnection) {
+  TcpConnection tcp;
+  ASSERT_EQ(SocketOption(tcp.door, SOL_SOCKET, SO_KEEPALIVE), 0);
+  auto line = open_line("fd:" + std::to_string(tcp.door));
+  EXPECT_EQ(SocketOption(tcp.door, SOL_SOCKET, SO_KEEPALIVE), 1);
+  const int idle = SocketOption(tcp.door, IPPROTO_TCP, TCP_KEEPIDLE);
+  const int interval = SocketOption(tcp.door, IPPROTO_TCP, TCP_KEEPINTVL);
+  const int probes = SocketOption(tcp.door, IPPROTO_TCP, TCP_KEEPCNT);
+  EXPECT_GT(idle, 0);
+  EXPECT_GT(probes, 0);
+  EXPECT_LE(idle + interval * probes, 120);
+  const int unacknowledged_ms = SocketOption(tcp.door, IPPROTO_TCP, TCP_USER_TIMEOUT);
+  EXPECT_GT(unacknowledged_ms, 0);
+  EXPECT_LE(unacknowledged_ms, 120000);
+  // The line works as before.
+  ASSERT_EQ(send(tcp.caller, "k", 1, 0), 1);
+  EXPECT_EQ(NextByte(*line), 'k');
+
+  // A socket of another kind is left as it was.
+  SocketPair local;
+  auto local_line = open_line(local.setting());
+  EXPECT_EQ(SocketOption(local.door, SOL_SOCKET, SO_KEEPALIVE), 0);
 }
 
 TEST(DescriptorLineTest, PeerClosingDropsTheCarrierAndLaterWritesAreDropped) {

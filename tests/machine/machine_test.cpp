@@ -339,7 +339,8 @@ class EnvironmentTest : public ::testing::Test {
       }
     }
   }
-  static constexpr const char* kNames[] = {"QUIV_COM1", "QUIV_COM2", "QUIV_COM3", "QUIV_COM4", "QUIV_CONSOLE"};
+  static constexpr const char* kNames[] = {"QUIV_COM1",    "QUIV_COM2",        "QUIV_COM3",
+                                           "QUIV_COM4",    "QUIV_CONSOLE",     "QUIV_IDLE_MINUTES"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -393,6 +394,38 @@ TEST_F(EnvironmentTest, ConsoleSettings) {
         ADD_FAILURE() << "accepted";
       } catch (const std::invalid_argument& failure) {
         EXPECT_NE(std::string(failure.what()).find("QUIV_CONSOLE"), std::string::npos) << failure.what();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnvironmentTest, IdleMinutes) {
+  EXPECT_EQ(machine::settings_from_environment().idle_limit, std::chrono::minutes(10));
+  struct Case {
+    std::string value;
+    std::optional<int> minutes;  // nothing: refused
+  } cases[] = {
+      {"0", 0},          {"1", 1},         {"25", 25},        {"99999", 99999},
+      {"", std::nullopt}, {"ten", std::nullopt}, {"-1", std::nullopt},  {"10m", std::nullopt},
+      {" 10", std::nullopt}, {"1.5", std::nullopt}, {"100000", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("QUIV_IDLE_MINUTES=" + c.value);
+    setenv("QUIV_IDLE_MINUTES", c.value.c_str(), 1);
+    if (c.minutes) {
+      EXPECT_EQ(machine::settings_from_environment().idle_limit, std::chrono::minutes(*c.minutes));
+    } else {
+      try {
+        machine::settings_from_environment();
+        ADD_FAILURE() << "accepted";
+      } catch (const std::invalid_argument& failure) {
+        EXPECT_NE(std::string(failure.what()).find("QUIV_IDLE_MINUTES=" + c.value + ":"), std::string::npos)
+            << failure.what();
       }
     }
   }

@@ -230,9 +230,10 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
       {"console digit 8", true, "8", Key::kEnter, 7},
       {"console cursor up", true, "", Key::kUp, 6},
       {"caller cursor up", false, "\x1b[A", Key::kEnter, 5},
-      // Application cursor mode is not understood: dropped, the bar stays;
-      // the next key shows that its "B" did not come as a key of its own.
-      {"caller ESC O B", false, "\x1bOB", Key::kEnter, 5},
+      // Application cursor mode's keys count as the normal mode's, with no
+      // stray letter after them.
+      {"caller ESC O B", false, "\x1bOB", Key::kEnter, 6},
+      {"caller ESC O A", false, "\x1bOA", Key::kEnter, 5},
       {"caller down after it", false, "\x1b[B", Key::kEnter, 6},
       {"caller lower-case q stays", false, "q", Key::kEnter, 6},
       {"caller lower-case b is no cursor key", false, "b", Key::kEnter, 6},
@@ -579,6 +580,48 @@ TEST_P(EveryLineTest, HangingUpInTheSelectionEndsTheDoorAndSavesNothing) {
   EXPECT_EQ(door->wait_exit(), 0);
   EXPECT_EQ(users_dat(), users_before);
   EXPECT_EQ(log().find(kLogEvent), std::string::npos);
+}
+
+// A pasted answer, a laggy link or a scripted caller delivers several keys
+// in one write; each of them counts, except where the menu throws the
+// type-ahead away on purpose.
+TEST_P(EveryLineTest, KeysSentInOneWriteAllCount) {
+  auto door = Start(GetParam(), ConsoleKind::kNone);
+  door->clear_caller_bytes();
+  door->send_caller("xh");  // the redraw after "x" drops the "h"
+  ASSERT_TRUE(door->wait_until([&] {
+    return door->caller_bytes().ends_with("\x1b[15;26H\x1b[0;30;40m");
+  })) << door->caller_screen().dump();
+  door->send_caller("c");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 5); }))
+      << door->caller_screen().dump();
+  EXPECT_EQ(door->caller_bytes().find(kHelpPrompt), std::string::npos);
+
+  // Both cursor modes and a digit, all in one write: three rows down.
+  door->send_caller("\x1b[B\x1bOB2");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 8); }))
+      << door->caller_screen().dump();
+  door->send_caller("8\x1bOA");
+  ASSERT_TRUE(door->wait_until([&] { return BarDrawnLast(door->caller_bytes(), 6); }))
+      << door->caller_screen().dump();
+  door->send_caller("Q");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+
+  // The days prompt proposes 14: two backspaces, 999 and Enter in one write.
+  door->send_caller("d");
+  ASSERT_TRUE(door->wait_caller_text(" Days to scan back:")) << door->caller_screen().dump();
+  door->clear_caller_bytes();
+  door->send_caller("\b\b999\r");
+  ASSERT_TRUE(door->wait_caller_text("Prepare for ZMODEM Download", 30000)) << door->caller_screen().dump();
+  const std::string& sent = door->caller_bytes();
+  for (const char* digit : {"\x1b[8;34H\x1b[1;33;44m9", "\x1b[8;35H\x1b[1;33;44m9", "\x1b[8;36H\x1b[1;33;44m9"}) {
+    EXPECT_NE(sent.find(digit), std::string::npos) << digit;
+  }
+  EXPECT_NE(sent.find("The packing procedure is now in progress"), std::string::npos);
+  door->send_caller("\x1b");
+  ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+  door->send_caller("q");
+  EXPECT_EQ(door->wait_exit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,

@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "term/input.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "tests/term/term_fixture.h"
 
 namespace {
@@ -28,7 +31,9 @@ TEST(CallerKey, MakesOneKeyOfWhatArrived) {
       {"ESC [ alone", "\x1b[", ""},
       {"lone ESC", "\x1b", "\x1b"},
       {"ESC ESC", "\x1b\x1b", "\x1b"},
-      {"application cursor mode is dropped", "\x1bOA", ""},
+      {"application cursor mode: ESC O A is up", "\x1bOA", "A"},
+      {"application cursor mode: ESC O D is left", "\x1bOD", "D"},
+      {"ESC O P (a function key) is dropped", "\x1bOP", ""},
       {"an ESC inside other text drops it all", "a\x1b", ""},
       {"ESC [ ESC", "\x1b[\x1b", "\x1b"},
       {"the first of several characters", "abc", "a"},
@@ -45,27 +50,62 @@ TEST(CallerKey, MakesOneKeyOfWhatArrived) {
   }
 }
 
-TEST(WaitKey, CallerKeysAndSequences) {
+TEST(WaitKey, KeysThatArriveTogetherComeOneByOne) {
+  const std::string esc(1, '\x1b');
   struct Case {
     const char* label;
-    std::string sent;
-    std::string key;
+    std::string sent;  // in one piece
+    std::vector<std::string> keys;
   } cases[] = {
-      {"up", "\x1b[A", "A"},          {"down", "\x1b[B", "B"},
-      {"ESC alone", "\x1b", "\x1b"},  {"ESC ESC", "\x1b\x1b", "\x1b"},
-      {"ESC O A", "\x1bOA", ""},      {"ESC [ 2 ~", "\x1b[2~", "2"},
-      {"lower case kept", "d", "d"},  {"Enter", "\r", "\r"},
-      {"three letters typed ahead", "abc", "a"},
+      {"up", "\x1b[A", {"A"}},
+      {"down", "\x1b[B", {"B"}},
+      {"ESC alone", "\x1b", {esc}},
+      {"ESC ESC: two presses", "\x1b\x1b", {esc, esc}},
+      {"ESC O A", "\x1bOA", {"A"}},
+      {"ESC O P is one dropped key", "\x1bOP", {""}},
+      {"ESC [ 2 ~", "\x1b[2~", {"2"}},
+      {"a sequence with parameters leaves nothing behind", "\x1b[1;5A", {"1"}},
+      {"ESC and a letter is one dropped key", "\x1bx", {""}},
+      {"a sequence broken off by the next", "\x1b[\x1b[B", {"", "B"}},
+      {"ESC O broken off by a cursor key", "\x1bO\x1b[A", {"", "A"}},
+      {"the Linux console's F1", "\x1b[[A", {"["}},
+      {"lower case kept", "d", {"d"}},
+      {"Enter", "\r", {"\r"}},
+      {"three letters typed ahead", "abc", {"a", "b", "c"}},
+      {"a pasted answer", "999\r", {"9", "9", "9", "\r"}},
+      {"two cursor keys", "\x1b[A\x1b[B", {"A", "B"}},
+      {"a letter, then a cursor key", "a\x1b[B", {"a", "B"}},
+      {"a cursor key, then ESC", "\x1b[B\x1b", {"B", esc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TermMachine t;
-    t.console->caller(c.sent).caller("z");
-    EXPECT_EQ(term::WaitKey(t.terminal), c.key);
-    // Whatever came with the key is gone; the next key is the next one sent.
+    t.console->caller(c.sent);
+    for (std::size_t i = 1; i < c.keys.size(); ++i) t.console->caller("");
+    t.console->caller("z");
+    for (const std::string& key : c.keys) EXPECT_EQ(term::WaitKey(t.terminal), key);
+    // Sent later, the next key comes after all of them.
     EXPECT_EQ(term::WaitKey(t.terminal), "z");
     EXPECT_EQ(t.console->overruns, 0);
   }
+}
+
+TEST(WaitKey, EndlessParametersStillMakeKeys) {
+  TermMachine t;
+  t.console->caller("\x1b[" + std::string(100, '1')).caller("");
+  EXPECT_EQ(term::WaitKey(t.terminal), "1");
+  // The sequence was cut off; the rest are keys of their own, still on the line.
+  EXPECT_EQ(term::WaitKey(t.terminal), "1");
+  EXPECT_EQ(t.line->pending_input(), 85u);
+}
+
+TEST(DrainRemote, TakesTheTypeAheadToo) {
+  TermMachine t;
+  t.console->caller("ab\x1b[Acd").caller("");
+  EXPECT_EQ(term::WaitKey(t.terminal), "a");
+  EXPECT_EQ(term::DrainRemote(t.terminal), "b\x1b[Acd");
+  t.console->caller("e");
+  EXPECT_EQ(term::WaitKey(t.terminal), "e");
 }
 
 // Sends `first` at once and `rest` a moment after the door has read the
@@ -103,23 +143,60 @@ TEST(WaitKey, ASplitSequenceIsStillOneKey) {
   struct Case {
     const char* label;
     std::string first, rest;
-    std::string key;
+    std::chrono::milliseconds gap;
+    std::vector<std::string> keys;
   } cases[] = {
-      {"ESC, then [A", "\x1b", "[A", "A"},
-      {"ESC [, then A", "\x1b[", "A", "A"},
-      {"ESC, then OA (no stray A afterwards)", "\x1b", "OA", ""},
-      {"ESC O, then A", "\x1bO", "A", ""},
+      {"ESC, then [A", "\x1b", "[A", 15ms, {"A"}},
+      {"ESC [, then A", "\x1b[", "A", 15ms, {"A"}},
+      {"ESC, then OA (no stray A afterwards)", "\x1b", "OA", 15ms, {"A"}},
+      {"ESC O, then A", "\x1bO", "A", 15ms, {"A"}},
+      {"ESC [ 1, then ;5A", "\x1b[1", ";5A", 15ms, {"1"}},
+      {"a letter and ESC, then [B", "a\x1b", "[B", 15ms, {"a", "B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TermMachine t;
-    auto line = std::make_unique<SplitLine>(c.first, c.rest, 15ms);
+    auto line = std::make_unique<SplitLine>(c.first, c.rest, c.gap);
     SplitLine* split = line.get();
     t.machine.ports().attach(2, std::move(line));
     term::Terminal terminal{t.machine, 0x2F8};
-    t.console->caller("");
-    EXPECT_EQ(term::WaitKey(terminal), c.key);
+    for (const std::string& key : c.keys) {
+      t.console->caller("");
+      EXPECT_EQ(term::WaitKey(terminal), key);
+    }
     EXPECT_EQ(split->pending(), 0u);
+  }
+}
+
+TEST(WaitKey, AByteTooLateForTheSequenceIsAKeyOfItsOwn) {
+  TermMachine t;
+  auto line = std::make_unique<SplitLine>("\x1b", "x", 200ms);
+  t.machine.ports().attach(2, std::move(line));
+  term::Terminal terminal{t.machine, 0x2F8};
+  t.console->caller("").caller("");
+  EXPECT_EQ(term::WaitKey(terminal), "\x1b");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(term::WaitKey(terminal), "x");
+}
+
+TEST(DrainRemote, WaitsOnlyForTheRestOfABegunSequence) {
+  struct Case {
+    const char* label;
+    std::string first, rest;
+    std::string drained;
+  } cases[] = {
+      // The menu's flush must not leave "[A" behind to be read as two keys.
+      {"ends in ESC: the rest is waited for", "ab\x1b", "[A", "ab\x1b[A"},
+      {"ends in ESC [", "\x1b[", "B", "\x1b[B"},
+      {"ends in a letter: no wait", "ab", "c", "ab"},
+      {"ends in a whole sequence: no wait", "\x1b[A", "c", "\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TermMachine t;
+    t.machine.ports().attach(2, std::make_unique<SplitLine>(c.first, c.rest, 15ms));
+    term::Terminal terminal{t.machine, 0x2F8};
+    EXPECT_EQ(term::DrainRemote(terminal), c.drained);
   }
 }
 
@@ -163,6 +240,55 @@ TEST(WaitKey, LocalModeReadsOnlyTheKeyboard) {
   t.console->key("x");
   EXPECT_EQ(term::WaitKey(local), "X");
   EXPECT_EQ(t.line->pending_input(), 1u);
+}
+
+// The prompt's clock, moved on by the script instead of waiting.
+struct IdleClock {
+  explicit IdleClock(machine::Machine& machine) {
+    machine.set_clock([this] { return now; });
+  }
+  std::chrono::steady_clock::time_point now{};
+};
+
+TEST(WaitKey, AnIdleCallerEndsTheCallForGood) {
+  for (const bool remote : {true, false}) {
+    SCOPED_TRACE(remote ? "caller on line" : "local call");
+    TermMachine t;
+    IdleClock clock(t.machine);
+    t.machine.set_idle_limit(10min);
+    term::Terminal terminal{t.machine, remote ? quiv_test::kCom1 : std::int16_t{0}};
+    t.console->check([&] { clock.now += 9min; }).caller("");
+    t.console->check([&] { clock.now += 61s; }).caller("");
+    EXPECT_EQ(term::WaitKey(terminal), kNul);
+    EXPECT_TRUE(t.machine.idle_call_ended());
+    // Every later prompt ends at once, even with a key waiting.
+    t.console->caller("a");
+    EXPECT_EQ(term::WaitKey(terminal), kNul);
+    EXPECT_EQ(t.console->overruns, 0);
+  }
+}
+
+TEST(WaitKey, EachKeyStartsTheIdleTimeAfresh) {
+  TermMachine t;
+  IdleClock clock(t.machine);
+  t.machine.set_idle_limit(10min);
+  t.console->check([&] { clock.now += 9min; }).caller("a");
+  t.console->check([&] { clock.now += 9min; }).key("b");
+  EXPECT_EQ(term::WaitKey(t.terminal), "a");
+  EXPECT_EQ(term::WaitKey(t.terminal), "B");
+  EXPECT_FALSE(t.machine.idle_call_ended());
+
+  t.machine.set_idle_limit(0min);  // no limit
+  t.console->check([&] { clock.now += 1000h; }).caller("");
+  t.console->caller("c");
+  EXPECT_EQ(term::WaitKey(t.terminal), "c");
+  EXPECT_FALSE(t.machine.idle_call_ended());
+}
+
+TEST(WaitKey, ALocalCallWithoutKeyboardEndsAtOnce) {
+  machine::Machine m(machine::DriveTable{}, nullptr);  // no console: no keyboard
+  term::Terminal local{m, 0};
+  EXPECT_EQ(term::WaitKey(local), kNul);
 }
 
 TEST(InputNumber, EditsTheField) {
