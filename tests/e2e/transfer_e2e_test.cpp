@@ -105,6 +105,11 @@ class TransferE2eTest : public ::testing::Test {
     sample_bbs::SampleOptions options;
     options.method = method;
     bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", options);
+    if (!extra_config.empty()) {
+      std::vector<std::string> lines = sample_bbs::QuivCfgLines(bbs.config);
+      lines.insert(lines.end(), extra_config.begin(), extra_config.end());
+      write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
+    }
     fs::create_directories(caller_dir());
     quiv_test::DoorOptions door_options;
     door_options.args = bbs.door_args;
@@ -196,6 +201,7 @@ class TransferE2eTest : public ::testing::Test {
   }
 
   quiv_test::TempDir root{"transfer-e2e"};
+  std::vector<std::string> extra_config;  // QUIV.CFG lines after the sample's
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
 };
@@ -465,6 +471,72 @@ TEST_F(TransferE2eTest, WholeCall) {
               std::string::npos)
         << log_text();
     EXPECT_FALSE(FindIgnoringCase(bbs.cwd, "QUIVStar.NEW").has_value());
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+// SEND_TAGGED=yes: after the tag file the door sends the tagged files the
+// caller may download in one batch, through real rz on the caller's side.
+TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
+  struct Case {
+    const char* label;
+    quiv_test::CallerLine line;
+    bool take;  // Enter, else ESC
+  };
+  const Case cases[] = {
+      {"terminal line, Enter", quiv_test::CallerLine::kPty, true},
+      {"socket, Enter", quiv_test::CallerLine::kSocket, true},
+      {"terminal line, ESC", quiv_test::CallerLine::kPty, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    extra_config = {"SEND_TAGGED=yes"};
+    Start("FBBS", false, c.line);
+    const auto areas = bbs.visible_areas();
+    const auto position = [&](const std::string& name) {
+      for (std::size_t k = 0; k < areas.size(); ++k) {
+        if (areas[k]->name == name) return static_cast<std::uint16_t>(k + 1);
+      }
+      ADD_FAILURE() << name;
+      return std::uint16_t{0};
+    };
+    // Communications: download level 150, the caller's level 100.
+    ASSERT_GT(areas[position("Communications") - 1]->download_level, bbs.options.security_level);
+    write_file_bytes(caller_dir() / "QUIVStar.NEW",
+                     TagRecord("LIST92.ZIP", position("General Utilities")) +
+                         TagRecord("TELIX.ZIP", position("Communications")) +
+                         TagRecord("FAQ.TXT", position("Text Files")));
+    const fs::path list92 = bbs.host("C:\\FILES\\UTILS\\LIST92.ZIP");
+    const fs::path faq = bbs.host("C:\\FILES\\TEXT\\FAQ.TXT");
+    const auto total = fs::file_size(list92) + fs::file_size(faq);
+
+    SendTagFile({"QUIVStar.NEW"});
+    ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
+    auto& screen = door->caller_screen();
+    EXPECT_EQ(Trimmed(screen.text_at(4, 1, 30)), "LIST92.ZIP    " + std::to_string(fs::file_size(list92)));
+    EXPECT_EQ(Trimmed(screen.text_at(5, 1, 30)), "FAQ.TXT       " + std::to_string(fs::file_size(faq)));
+    EXPECT_EQ(Trimmed(screen.text_at(7, 1, 40)), "Total: 2 files, " + std::to_string(total) + " bytes");
+    // The tag list is written as ever, the file above the level included.
+    EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 4u * 101);
+
+    if (c.take) {
+      door->send_caller("\r");
+      EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir()), 0)
+          << "caller: " << peer_errors() << "door: " << door->stderr_text();
+      for (const fs::path& sent : {list92, faq}) {
+        const auto received = FindIgnoringCase(caller_dir(), sent.filename().string());
+        ASSERT_TRUE(received.has_value()) << sent;
+        EXPECT_EQ(read_file_bytes(*received), read_file_bytes(sent)) << sent;
+      }
+      EXPECT_FALSE(FindIgnoringCase(caller_dir(), "TELIX.ZIP").has_value());
+    } else {
+      door->send_caller("\x1b");
+    }
+    Quit();
+    const std::string sent_line = "John Caller D/Led 2 tagged files: " + std::to_string(total) + " bytes\r\n";
+    EXPECT_EQ(log_text().find(sent_line) != std::string::npos, c.take) << log_text();
     door.reset();
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
