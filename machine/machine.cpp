@@ -32,7 +32,7 @@ void EvenIfItFails(Action action) {
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : drives_storage_(settings.drives), dos_(settings.drives) {
+    : drives_storage_(settings.drives), dos_(settings.drives), com_lines_named_(settings.com_lines_named) {
   ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
   open_ports(settings.com_lines);
   try {
@@ -61,6 +61,14 @@ void Machine::open_ports(const std::array<std::string, 4>& com_lines) {
                                   failure.what());
     }
   }
+}
+
+void Machine::attach_line(int number, const std::string& setting) {
+  ports_.attach(number, open_line(setting));
+}
+
+bool Machine::com_line_named(int number) const {
+  return number >= 1 && number <= 4 && com_lines_named_[static_cast<std::size_t>(number - 1)];
 }
 
 std::optional<PcKey> Machine::read_key() {

@@ -117,6 +117,7 @@ class TransferE2eTest : public ::testing::Test {
     door_options.env = bbs.environment;
     door_options.cwd = bbs.cwd;
     door_options.line = line;
+    if (adjust_call) adjust_call(door_options);
     door = std::make_unique<DoorProcess>(door_options);
     if (!automatic) {
       ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
@@ -202,6 +203,8 @@ class TransferE2eTest : public ::testing::Test {
 
   quiv_test::TempDir root{"transfer-e2e"};
   std::vector<std::string> extra_config;  // QUIV.CFG lines after the sample's
+  // Changes the sample BBS's files and the door's start just before it runs.
+  std::function<void(quiv_test::DoorOptions&)> adjust_call;
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
 };
@@ -540,6 +543,62 @@ TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
     door.reset();
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
+  }
+}
+
+// A BBS that writes DOOR32.SYS instead of DORINFO1.DEF: the caller's line is
+// the socket it names (comm type 2, handle 7, a TCP connection on
+// 127.0.0.1), no QUIV_COM1 at all. The whole call runs over it. The caller
+// here speaks no telnet; with telnet on such a line, its negotiation bytes
+// are what the screen checks and the ZMODEM peers pass over.
+TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
+  constexpr int kHandle = 7;
+  adjust_call = [&](quiv_test::DoorOptions& options) {
+    const fs::path node = bbs.host(bbs.node_dir_dos);
+    fs::remove(node / "DORINFO1.DEF");
+    fs::remove(node / "EXITINFO.BBS");
+    write_file_bytes(node / "DOOR32.SYS",
+                     sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
+                                            "John Caller", "johnny", "100", "60", "1", "1"}));
+    // The transfer programs reach the socket through line.sh on COM2;
+    // COM1, the door's own, has no line but the one DOOR32.SYS gives.
+    sample_bbs::QuivConfig config = bbs.config;
+    for (auto [command, port] : {std::pair{&config.dl_com, "2"}, std::pair{&config.ul_com, " 2"}}) {
+      const auto at = command->find("$1");
+      ASSERT_NE(at, std::string::npos) << *command;
+      command->replace(at, 2, port);
+    }
+    std::vector<std::string> lines = sample_bbs::QuivCfgLines(config);
+    lines.push_back("BBS_NAME=Star Base BBS");
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
+    options.tcp = true;
+    options.socket_fd = kHandle;
+    options.unset.push_back("QUIV_COM1");
+    options.env["QUIV_COM2"] = "fd:" + std::to_string(kHandle);
+  };
+  Start("FBBS", false, quiv_test::CallerLine::kSocket);
+
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  EXPECT_EQ(packet_name.substr(0, 9), "QUIVStar.");
+  const fs::path received = ReceivePacket(packet_name);
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
+  const fs::path unpacked = caller_dir() / "unpacked";
+  ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+  quiv_test::PacketScan scan;
+  scan.today = bbs.today;
+  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::ExpectedSamplePacketFiles(bbs, scan),
+                                                 quiv_test::ReadPacketFiles(unpacked)),
+            "");
+
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord("TCPIP.ZIP", 10));
+  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+  Quit();
+  EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 2u * 101);
+  for (const std::string& event : std::vector<std::string>{"Entered the door", "D/Led: " + size_text + " bytes from 14 days",
+                                  "U/Led a TAG-File QUIVStar.NEW: 15bytes"}) {
+    EXPECT_NE(log_text().find("  QUIV-Door: John Caller " + event + "\r\n"), std::string::npos)
+        << event << "\n" << log_text();
   }
 }
 
