@@ -32,7 +32,7 @@ void EvenIfItFails(Action action) {
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : drives_storage_(settings.drives), dos_(settings.drives), com_lines_named_(settings.com_lines_named) {
+    : drives_storage_(settings.drives), dos_(settings.drives) {
   ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
   open_ports(settings.com_lines);
   try {
@@ -40,6 +40,7 @@ Machine::Machine(const MachineSettings& settings)
   } catch (const std::invalid_argument& failure) {
     throw std::invalid_argument("QUIV_CONSOLE=" + settings.console + ": " + failure.what());
   }
+  com_lines_named_ = settings.com_lines_named;
 }
 
 Machine::Machine(DriveTable drives, std::unique_ptr<Console> console)

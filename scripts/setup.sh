@@ -3,8 +3,7 @@
 # need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libvterm-dev lrzsz p7zip-full faketime libfaketime attr)
-packages+=(libarchive-dev)  # quivdoor-areas reads FILE_ID.DIZ inside archives
+          libvterm-dev lrzsz p7zip-full faketime libfaketime attr libarchive-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
