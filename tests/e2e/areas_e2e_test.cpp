@@ -8,9 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/areas_tool/area_tree.h"
+#include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
@@ -93,11 +95,20 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
   ASSERT_TRUE(door->wait_caller_text(" Days to scan back:")) << door->caller_screen().dump();
   door->send_caller("\r");
   ASSERT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs)) << door->caller_screen().dump();
-  const fs::path door_dir = bbs.host("C:\\QUIV");
-  quiv_test::PacketFiles packet = quiv_test::ReadPacketFiles(door_dir);
-  door->send_caller("\x1b");
-  ASSERT_TRUE(door->wait_caller_text("]uit QUIV Door")) << door->caller_screen().dump();
-  door->send_caller("Q");
+  // The caller takes the packet home with rz.
+  const fs::path caller_dir = root.path() / "caller";
+  fs::create_directories(caller_dir);
+  door->send_caller("\r");
+  ASSERT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir), 0) << door->stderr_text();
+  std::optional<fs::path> received;
+  for (const auto& file : fs::directory_iterator(caller_dir)) {
+    if (file.path().filename().string().starts_with("QUIVStar.")) received = file.path();
+  }
+  ASSERT_TRUE(received.has_value());
+  std::string output;
+  ASSERT_TRUE(quiv_test::UnpackPacket(*received, caller_dir / "unpacked", &output)) << output;
+  const quiv_test::PacketFiles packet = quiv_test::ReadPacketFiles(caller_dir / "unpacked");
+  door->hang_up();
   EXPECT_EQ(door->wait_exit(), 0);
 
   const auto entry = [](const fs::path& file, int area, std::vector<std::string> lines) {
