@@ -16,7 +16,7 @@
 
 namespace areas_tool {
 
-enum class AreaResult { kWritten, kUnchanged, kNoDirectory };
+enum class AreaResult { kWritten, kUnchanged, kNoDirectory, kFailed };
 
 struct AreaUpdate {
   AreaResult result = AreaResult::kUnchanged;
@@ -24,6 +24,8 @@ struct AreaUpdate {
   std::vector<std::string> warnings;   // for the sysop, one line each
 };
 
+// Throws std::system_error / std::filesystem::filesystem_error when the
+// directory cannot be read or its list not written.
 AreaUpdate UpdateAreaFiles(const std::filesystem::path& directory);
 
 }  // namespace areas_tool

@@ -37,7 +37,13 @@ BuildReport BuildAreas(const std::vector<AreaLine>& areas, const machine::PathRe
       area_report.update.result = AreaResult::kNoDirectory;
       area_report.update.warnings.push_back("no such directory: " + area.path);
     } else {
-      area_report.update = UpdateAreaFiles(where.host);
+      // One unreadable directory spoils no other area.
+      try {
+        area_report.update = UpdateAreaFiles(where.host);
+      } catch (const std::exception& failure) {
+        area_report.update.result = AreaResult::kFailed;
+        area_report.update.warnings.push_back(failure.what());
+      }
     }
     report.areas.push_back(std::move(area_report));
   }

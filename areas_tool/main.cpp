@@ -33,6 +33,7 @@ const char* ResultText(areas_tool::AreaResult result) {
     case areas_tool::AreaResult::kWritten: return "FILES.BBS written";
     case areas_tool::AreaResult::kUnchanged: return "unchanged";
     case areas_tool::AreaResult::kNoDirectory: return "no directory, no FILES.BBS";
+    case areas_tool::AreaResult::kFailed: return "not updated";
   }
   return "";
 }
@@ -60,7 +61,8 @@ int Run(const Arguments& arguments) {
   for (const auto& area : report.areas) {
     for (const auto& warning : area.update.warnings) Complain(area.area->name + ": " + warning);
     std::cout << area.area->name << ": " << ResultText(area.update.result);
-    if (area.update.result != areas_tool::AreaResult::kNoDirectory) {
+    if (area.update.result == areas_tool::AreaResult::kWritten ||
+        area.update.result == areas_tool::AreaResult::kUnchanged) {
       std::cout << " (" << area.update.files << (area.update.files == 1 ? " file)" : " files)");
     }
     std::cout << "\n";
@@ -68,6 +70,9 @@ int Run(const Arguments& arguments) {
   std::cout << "FILES.RA: " << (report.files_ra_written ? "written" : "unchanged") << " ("
             << list.areas.size() << (list.areas.size() == 1 ? " area)\n" : " areas)\n");
   if (report.config_ra_written) std::cout << "CONFIG.RA: written\n";
+  for (const auto& area : report.areas) {
+    if (area.update.result == areas_tool::AreaResult::kFailed) return 1;
+  }
   return 0;
 }
 

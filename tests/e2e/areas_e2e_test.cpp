@@ -158,4 +158,23 @@ TEST_F(AreasE2eTest, ABadListWritesNothing) {
   EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path())), "");
 }
 
+TEST_F(AreasE2eTest, AnAreaThatCannotBeWrittenSpoilsNoOther) {
+  const fs::path good = bbs.host("C:\\") / "files" / "good";
+  const fs::path bad = bbs.host("C:\\") / "files" / "bad";
+  fs::create_directories(good);
+  fs::create_directories(bad / "FILES.BBS");  // a directory where the list goes
+  write_file_bytes(good / "A.TXT", "a");
+  write_file_bytes(bad / "B.TXT", "b");
+  write_file_bytes(root.path() / "areas.lst", "Bad = C:\\FILES\\BAD\nGood = C:\\FILES\\GOOD\n");
+  const quiv_test::RunResult run = RunTool();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.stderr_text.find("quivdoor-areas: Bad: "), std::string::npos) << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("Bad: not updated\nGood: FILES.BBS written (1 file)\n"), std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(read_file_bytes(good / "FILES.BBS"), "A.TXT\r\n");
+  EXPECT_EQ(fs::file_size(bbs.host("C:\\RA\\FILES.RA")), 2u * 168);
+  // Nothing of the attempt is left in the bad area.
+  EXPECT_EQ(std::distance(fs::directory_iterator(bad), fs::directory_iterator()), 2);
+}
+
 }  // namespace
