@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/drop_files.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
@@ -548,11 +549,12 @@ TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
 
 // A BBS that writes DOOR32.SYS instead of DORINFO1.DEF: the caller's line is
 // the socket it names (comm type 2, handle 7, a TCP connection on
-// 127.0.0.1), no QUIV_COM1 at all. The whole call runs over it. The caller
-// here speaks no telnet; with telnet on such a line, its negotiation bytes
-// are what the screen checks and the ZMODEM peers pass over.
+// 127.0.0.1), no QUIV_COM1 at all. The whole call runs over it. Where the
+// door speaks telnet on such a socket, the caller is a telnet client that
+// takes up no option.
 TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
   constexpr int kHandle = 7;
+  constexpr bool kTelnet = !door::kDoor32TelnetOptions.empty();
   adjust_call = [&](quiv_test::DoorOptions& options) {
     const fs::path node = bbs.host(bbs.node_dir_dos);
     fs::remove(node / "DORINFO1.DEF");
@@ -560,21 +562,30 @@ TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
     write_file_bytes(node / "DOOR32.SYS",
                      sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
                                             "John Caller", "johnny", "100", "60", "1", "1"}));
-    // The transfer programs reach the socket through line.sh on COM2;
-    // COM1, the door's own, has no line but the one DOOR32.SYS gives.
     sample_bbs::QuivConfig config = bbs.config;
     for (auto [command, port] : {std::pair{&config.dl_com, "2"}, std::pair{&config.ul_com, " 2"}}) {
       const auto at = command->find("$1");
       ASSERT_NE(at, std::string::npos) << *command;
-      command->replace(at, 2, port);
+      if (kTelnet) {
+        // The door relays the programs through the line's telnet: they
+        // run on its pipe, line.sh left out.
+        const auto sh = command->rfind("sh ", at);
+        ASSERT_NE(sh, std::string::npos) << *command;
+        command->erase(sh, at + 3 - sh);
+      } else {
+        // They reach the socket through line.sh on COM2; COM1, the door's
+        // own, has no line but the one DOOR32.SYS gives.
+        command->replace(at, 2, port);
+      }
     }
     std::vector<std::string> lines = sample_bbs::QuivCfgLines(config);
     lines.push_back("BBS_NAME=Star Base BBS");
     write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
     options.tcp = true;
     options.socket_fd = kHandle;
+    options.telnet_caller = kTelnet;
     options.unset.push_back("QUIV_COM1");
-    options.env["QUIV_COM2"] = "fd:" + std::to_string(kHandle);
+    if (!kTelnet) options.env["QUIV_COM2"] = "fd:" + std::to_string(kHandle);
   };
   Start("FBBS", false, quiv_test::CallerLine::kSocket);
 

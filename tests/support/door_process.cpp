@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "tests/support/pty.h"
+#include "tests/support/telnet_caller.h"
 
 extern char** environ;
 
@@ -175,6 +176,7 @@ struct DoorProcess::Impl {
   std::unique_ptr<Pty> caller_pty;
   std::unique_ptr<Pty> console_pty;
   int caller_socket = -1;  // the test's end of the socket pair
+  TelnetCommandFilter telnet_in;
   int child_socket = -1;   // the door's end, closed once it runs
   int stdout_fd = -1;
   int stderr_fd = -1;
@@ -322,6 +324,7 @@ void DoorProcess::pump(int timeout_ms) {
       std::string chunk;
       const bool open = read_into(fds[i].fd, chunk, got);
       if (owners[i] == &caller) {
+        if (options_.telnet_caller) chunk = impl_->telnet_in.data(chunk);
         impl_->caller_bytes += chunk;
         impl_->caller_screen.feed(chunk);
         impl_->caller_screen.take_answers();  // a PC caller's terminal answers nothing
@@ -400,7 +403,7 @@ void write_all(DoorProcess& door, int fd, std::string_view bytes) {
 void DoorProcess::send_caller(std::string_view bytes) {
   const int fd = impl_->caller_fd();
   if (fd < 0) throw std::logic_error("the caller has hung up");
-  write_all(*this, fd, bytes);
+  write_all(*this, fd, options_.telnet_caller ? TelnetEscaped(bytes) : std::string(bytes));
 }
 
 void DoorProcess::send_console(std::string_view bytes) {

@@ -57,6 +57,9 @@ struct DoorOptions {
   // the descriptor number the door's end gets in the door (-1: any).
   bool tcp = false;
   int socket_fd = -1;
+  // The caller's end speaks telnet and takes up no option (telnet_caller.h):
+  // the door's commands never reach the screen or the caller's programs.
+  bool telnet_caller = false;
   std::string program;                          // empty: the door (tests may run /bin/sh)
 };
 
