@@ -79,11 +79,15 @@ std::string QuotedPathList(const std::vector<std::string>& host_paths) {
 }
 
 door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>& files) {
-  if (files.empty()) return door::Flow::kMainMenu;
-  std::uint64_t total = 0;
-  for (const TaggedFile& file : files) total += file.size;
   term::ClearScreens(state.terminal);
   term::DrawStatusMain(state.machine.screen(), state.status_values());
+  if (files.empty()) {
+    term::PrintAt(state.terminal, kNothingToSend, 7, 1, 1, 37, 40);
+    state.machine.pause_for_key(kNothingToSendPauseMs);
+    return door::Flow::kMainMenu;
+  }
+  std::uint64_t total = 0;
+  for (const TaggedFile& file : files) total += file.size;
   DrawOffer(state.terminal, files, total);
 
   term::DiscardLocalKeys(state.terminal);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/door_state.h"
@@ -23,8 +24,12 @@ struct TaggedFile {
 // directory. A file tagged twice is offered once.
 std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::string& tag_file_name);
 
+inline constexpr std::string_view kNothingToSend = "None of the tagged files can be sent.";
+inline constexpr int kNothingToSendPauseMs = 3000;
+
 // Lists the files (name, size, total) and on Enter runs DL_COM once, "$2"
-// being every file's quoted host path; ESC skips. Logs what was sent.
+// being every file's quoted host path; ESC skips. Logs what was sent. With
+// no file to send it says so for a moment.
 door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>& files);
 
 // "$2" of that command: the host paths quoted for the shell, one blank apart.

@@ -104,13 +104,19 @@ TEST_F(SendTaggedTest, EnterSendsOneBatchEscSkips) {
   }
 }
 
-TEST_F(SendTaggedTest, LostCarrierEndsTheCallAndNothingToSendShowsNothing) {
+TEST_F(SendTaggedTest, LostCarrierEndsTheCallAndNothingToSendSaysSo) {
   state->config.dl_com = "touch ran";
+  WriteTagFile({MakeTagRecord("B.ZIP", 3)});
+  const auto none = transfer::TaggedFilesToSend(*state, kTagFile);
+  EXPECT_TRUE(none.empty());
+  cut_pause();
+  EXPECT_EQ(transfer::SendTaggedFiles(*state, none), door::Flow::kMainMenu);
+  EXPECT_EQ(screen_text(7, 1, static_cast<int>(transfer::kNothingToSend.size())), transfer::kNothingToSend);
+
   WriteTagFile({MakeTagRecord("A.ZIP", 1)});
   line->drop_carrier();
   EXPECT_EQ(transfer::SendTaggedFiles(*state, transfer::TaggedFilesToSend(*state, kTagFile)),
             door::Flow::kNormalExit);
-  EXPECT_EQ(transfer::SendTaggedFiles(*state, {}), door::Flow::kMainMenu);
   EXPECT_FALSE(fs::exists(host("work/ran")));
 }
 
