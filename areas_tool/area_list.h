@@ -5,7 +5,9 @@
 //
 // The directory is a DOS path (through the drive table) or a host path, as
 // the door reads FILES.RA. Blank lines and lines starting with ";" or "#"
-// are comments. Levels are 0..65535 and default to 0.
+// are comments. Levels are 0..65535 and default to 0. A name written in
+// UTF-8 is stored in code page 437, as the door shows it ("?" for a
+// character it lacks); any other name is taken as CP437 bytes already.
 
 #include <cstdint>
 #include <string>
@@ -37,5 +39,8 @@ struct AreaList {
 };
 
 AreaList ParseAreaList(std::string_view text);
+
+// A name's bytes for FILES.RA, by the rule above.
+std::string AreaNameBytes(std::string_view name);
 
 }  // namespace areas_tool

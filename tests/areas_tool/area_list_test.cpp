@@ -82,5 +82,31 @@ TEST(AreaList, CommentsAndBlankLinesKeepLineNumbersForErrors) {
   EXPECT_EQ(list.errors[0].line_number, 5);
 }
 
+TEST(AreaList, NamesInUtf8AreStoredInCodePage437) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"ASCII", "Utilities", "Utilities"},
+      {"UTF-8", "Caf\xC3\xA9 \xC3\x91o\xC3\xB1o", "Caf\x82 \xA5o\xA4o"},
+      {"a character CP437 lacks", "Euro \xE2\x82\xAC", "Euro ?"},
+      {"CP437 already (no UTF-8)", "Caf\x82", "Caf\x82"},
+      {"cut-off UTF-8 is taken as CP437", "Caf\xC3", "Caf\xC3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(AreaNameBytes(c.name), c.bytes);
+  }
+  // The column counts characters as the door stores them: 40 two-byte
+  // letters fit.
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "\xC3\xA9";
+  const AreaList list = ParseAreaList(forty + " = /x");
+  ASSERT_TRUE(list.errors.empty());
+  EXPECT_EQ(list.areas[0].name, std::string(40, '\x82'));
+}
+
 }  // namespace
 }  // namespace areas_tool
