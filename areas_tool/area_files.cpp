@@ -51,6 +51,7 @@ struct DirectoryContents {
   std::vector<HostFile> files;
   std::optional<std::string> files_bbs_name;
   std::optional<std::string> descript_ion_name;
+  timespec descript_ion_mtime{};
 };
 
 DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::string>& warnings) {
@@ -67,7 +68,10 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
       contents.files_bbs_name = name;
       continue;
     }
-    if (machine::dos_names_equal(name, kDescriptIon)) contents.descript_ion_name = name;
+    if (machine::dos_names_equal(name, kDescriptIon)) {
+      contents.descript_ion_name = name;
+      contents.descript_ion_mtime = info->st_mtim;
+    }
     const std::optional<std::string> dos_name = machine::dos_short_name(name);
     if (!dos_name) {
       warnings.push_back("left out, not a DOS 8.3 name: " + name);
@@ -104,8 +108,11 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     if (const auto info = Stat(list)) list_time = info->st_mtim;
     listed = ParseFilesBbs(ReadWhole(list));
   }
+  // DESCRIPT.ION edited since the list was written speaks for the files it names.
+  const bool descript_ion_newer =
+      contents.descript_ion_name && (!list_time || Newer(contents.descript_ion_mtime, *list_time));
   const bool list_current =
-      list_time && !Newer(directory_info->st_mtim, *list_time) &&
+      list_time && !Newer(directory_info->st_mtim, *list_time) && !descript_ion_newer &&
       std::none_of(contents.files.begin(), contents.files.end(),
                    [&](const HostFile& file) { return Newer(file.mtime, *list_time); });
   if (list_current) {
@@ -122,13 +129,16 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     ListedFile listed_file{file.dos_name, {}};
     const auto old = listed.find(file.dos_name);
     const bool has_old = old != listed.end() && !old->second.empty() && !old->second.front().empty();
+    const auto described = descript_ion.find(file.dos_name);
+    const bool has_description = described != descript_ion.end();
     DescriptionLines diz;
     if (has_old && !Newer(file.mtime, *list_time)) {
-      listed_file.lines = old->second;
+      listed_file.lines =
+          descript_ion_newer && has_description ? DescriptionLines{described->second} : old->second;
     } else if (!(diz = DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))).empty()) {
       listed_file.lines = std::move(diz);
-    } else if (const auto line = descript_ion.find(file.dos_name); line != descript_ion.end()) {
-      listed_file.lines = {line->second};
+    } else if (has_description) {
+      listed_file.lines = {described->second};
     } else if (has_old) {
       listed_file.lines = old->second;
     }

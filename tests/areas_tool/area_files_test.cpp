@@ -96,6 +96,19 @@ TEST_F(AreaFilesTest, UnchangedAreaIsLeftAloneAndAChangedOneKeepsTheSysopsTexts)
             "OLD.ZIP      Old tool\r\n");
   EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
 
+  // DESCRIPT.ION edited since (in place, the directory untouched): it
+  // speaks for the files it names, the others keep their texts.
+  write_file_bytes(Dir() / "descript.ion", "old.zip From the file manager\r\n");
+  areas_test::SetMtime(Dir(), areas_test::Mtime(List()).tv_sec);
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kWritten);
+  EXPECT_EQ(read_file_bytes(List()),
+            "EDITED.ZIP   Sysop's text\r\n"
+            "NEW.ZIP      New tool\r\n"
+            "            +second line\r\n"
+            "OLD.ZIP      From the file manager\r\n");
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+  fs::remove(Dir() / "descript.ion");
+
   // A file replaced in place by a newer upload: its own description again.
   areas_test::SetMtime(List(), kLastYear + 10);
   areas_test::SetMtime(Dir(), kLastYear + 10);
