@@ -14,7 +14,7 @@ struct ConfigKey {
   std::string DoorConfig::*value;
 };
 
-constexpr std::array<ConfigKey, 7> kConfigKeys{{
+constexpr std::array<ConfigKey, 9> kConfigKeys{{
     {"RA_DIR=", &DoorConfig::ra_dir},
     {"QUIV_DIR=", &DoorConfig::quiv_dir},
     {"TAG_DIR=", &DoorConfig::tag_dir},
@@ -22,6 +22,8 @@ constexpr std::array<ConfigKey, 7> kConfigKeys{{
     {"COMP_UTIL=", &DoorConfig::comp_util},
     {"DL_COM=", &DoorConfig::dl_com},
     {"UL_COM=", &DoorConfig::ul_com},
+    {"BBS_NAME=", &DoorConfig::bbs_name},
+    {"SEND_TAGGED=", &DoorConfig::send_tagged},
 }};
 
 constexpr std::size_t kShortestProgramDirectory = 4;
@@ -65,6 +67,10 @@ bool ConfigIsValid(const DoorConfig& config) {
   if (config.quiv_dir.empty()) return false;
   if (config.tag_dir.empty() && config.method == "FBBS") return false;
   return !config.dl_com.empty() && !config.comp_util.empty();
+}
+
+bool SendsTaggedFiles(const DoorConfig& config) {
+  return UpperCaseAscii(config.send_tagged) == "YES";
 }
 
 void AddDirectorySeparators(DoorConfig& config) {

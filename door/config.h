@@ -26,6 +26,8 @@ void ApplyConfigLine(DoorConfig& config, std::string_view line);
 DoorConfig ParseConfig(const std::vector<std::string>& lines);
 // METHOD exactly "FBBS" or "FDB", and the required values present.
 bool ConfigIsValid(const DoorConfig& config);
+// SEND_TAGGED=yes, in any case.
+bool SendsTaggedFiles(const DoorConfig& config);
 // The three directories end in "\" (an empty one becomes "\").
 void AddDirectorySeparators(DoorConfig& config);
 

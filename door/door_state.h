@@ -21,6 +21,8 @@ struct DoorConfig {
   std::string comp_util;
   std::string dl_com;
   std::string ul_com;
+  std::string bbs_name;     // for a BBS whose drop file carries none (DOOR32.SYS)
+  std::string send_tagged;  // "yes": the tagged files are offered after a tag file
 };
 
 struct CallerRecord {

@@ -1,5 +1,7 @@
 #include "door/drop_files.h"
 
+#include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,29 @@ constexpr std::size_t kTimeLimitOffset = 1293;
 // Every field read lies within this many bytes (the last text field's 255
 // characters included).
 constexpr std::size_t kExitInfoBytesUsed = 1400;
+
+// DOOR32.SYS lines, from 0.
+constexpr std::size_t kDoor32CommType = 0;
+constexpr std::size_t kDoor32Handle = 1;
+constexpr std::size_t kDoor32Baud = 2;
+constexpr std::size_t kDoor32RealName = 5;
+constexpr std::size_t kDoor32Alias = 6;
+constexpr std::size_t kDoor32Security = 7;
+constexpr std::size_t kDoor32MinutesLeft = 8;
+constexpr std::size_t kDoor32Node = 10;
+constexpr int kDoor32CallerPort = 1;
+
+// The leading digits after blanks, as decimal text without leading zeros.
+std::string LeadingNumber(std::string_view text) {
+  std::string digits;
+  const std::string trimmed = TrimBlanks(text);
+  for (const char c : trimmed) {
+    if (c < '0' || c > '9') break;
+    if (digits.size() < 10) digits += c;  // beyond 32 bits it is damage anyway
+  }
+  if (digits.empty()) return {};
+  return std::to_string(std::stoull(digits));
+}
 
 // The 16-bit numbers are unsigned.
 std::string NumberField(std::span<const std::uint8_t> file, std::size_t offset) {
@@ -93,6 +118,88 @@ void ReadDorinfo(DoorState& state) {
   reader.read_line_or_fail();
   reader.read_line_or_fail();
   caller.com_port = ComPortFromLine(reader.read_line_or_fail());
+}
+
+Door32Caller Door32FromLines(const std::vector<std::string>& lines) {
+  const auto line = [&](std::size_t index) -> std::string_view {
+    return index < lines.size() ? std::string_view(lines[index]) : std::string_view();
+  };
+  const auto number = [&](std::size_t index) {
+    const std::string value = LeadingNumber(line(index));
+    return value.empty() ? std::string("0") : value;
+  };
+  Door32Caller caller;
+  const std::string type = LeadingNumber(line(kDoor32CommType));
+  caller.comm_type = type == "1" ? 1 : type == "2" ? 2 : 0;
+  caller.handle = TrimBlanks(line(kDoor32Handle));
+  caller.baud_rate = number(kDoor32Baud);
+  caller.security_level = number(kDoor32Security);
+  caller.time_limit = number(kDoor32MinutesLeft);
+  caller.node_number = LeadingNumber(line(kDoor32Node));
+  caller.caller_name = TrimBlanks(line(kDoor32RealName));
+  if (caller.caller_name.empty()) caller.caller_name = TrimBlanks(line(kDoor32Alias));
+  return caller;
+}
+
+std::optional<std::string> Door32LineSetting(const Door32Caller& caller, bool* handle_is_number) {
+  const bool number = !caller.handle.empty() && caller.handle.size() <= 9 &&
+                      caller.handle.find_first_not_of("0123456789") == std::string::npos;
+  if (handle_is_number != nullptr) *handle_is_number = number;
+  if (caller.comm_type == 0 || !number) return std::nullopt;
+  std::string setting = "fd:" + std::to_string(std::stoi(caller.handle));
+  if (caller.comm_type == 2) setting += kDoor32TelnetOptions;
+  return setting;
+}
+
+bool UsesDoor32(DoorState& state) {
+  const std::string& directory = state.caller.node_directory;
+  return !FileExists(state, directory + std::string(kDorinfoFileName)) &&
+         FileExists(state, directory + std::string(kDoor32FileName));
+}
+
+void ReadDoor32(DoorState& state) {
+  if (state.config.bbs_name.empty()) {
+    throw StartupStop{std::string(kBbsNameMissingMessage), /*beep=*/true, /*pause=*/false};
+  }
+  std::vector<std::string> lines;
+  {
+    // Closed before the line is attached: its descriptor is no caller's.
+    machine::TextReader reader = state.machine.dos().open_text_read(
+        state.caller.node_directory + std::string(kDoor32FileName));
+    for (int i = 0; i < kDoor32Lines; ++i) lines.push_back(reader.read_line_or_fail());
+  }
+  const Door32Caller door32 = Door32FromLines(lines);
+
+  CallerRecord& caller = state.caller;
+  caller.bbs_name = BbsNameFromLine(state.config.bbs_name);
+  caller.caller_name = door32.caller_name;
+  caller.security_level = door32.security_level;
+  caller.time_limit = door32.time_limit;
+  caller.baud_rate = door32.baud_rate;
+  caller.location.clear();
+  caller.times_called = "0";
+  caller.data_phone.clear();
+  caller.voice_phone.clear();
+  caller.last_call_time.clear();
+  caller.last_call_date.clear();
+  caller.com_port = 0;
+  // Node "0" on the command line is a local call whatever the file says.
+  if (caller.node_number == "0" || door32.comm_type == 0) return;
+  if (!door32.node_number.empty()) caller.node_number = door32.node_number;
+
+  caller.com_port = kDoor32CallerPort;
+  // A sysop's QUIV_COM1 knows the serial line better; a socket is the BBS's own.
+  if (door32.comm_type == 1 && state.machine.com_line_named(kDoor32CallerPort)) return;
+  bool handle_is_number = false;
+  const std::optional<std::string> setting = Door32LineSetting(door32, &handle_is_number);
+  const std::string no_line = "ERROR - DOOR32.SYS - no caller's line at handle " + door32.handle + "!";
+  if (!handle_is_number) throw StartupStop{no_line, /*beep=*/true, /*pause=*/false};
+  try {
+    state.machine.attach_line(kDoor32CallerPort, *setting);
+  } catch (const std::invalid_argument& failure) {
+    std::cerr << "quivdoor: DOOR32.SYS: " << *setting << ": " << failure.what() << "\n";
+    throw StartupStop{no_line, /*beep=*/true, /*pause=*/false};
+  }
 }
 
 void ReadExitInfo(DoorState& state) {

@@ -15,11 +15,10 @@ namespace {
 // Area numbers are 16-bit signed: a record beyond this one has none.
 constexpr std::uint64_t kHighestAreaNumber = 32767;
 
-// FILES.RA record offsets.
-constexpr std::size_t kAreaNameLengthOffset = 4;
-constexpr std::size_t kAreaPathLengthOffset = 46;
-constexpr std::size_t kDownloadLevelOffset = 128;
-constexpr std::size_t kListLevelOffset = 138;
+constexpr std::size_t kAreaNameLengthOffset = files_ra::kName;
+constexpr std::size_t kAreaPathLengthOffset = files_ra::kPath;
+constexpr std::size_t kDownloadLevelOffset = files_ra::kDownloadLevel;
+constexpr std::size_t kListLevelOffset = files_ra::kListLevel;
 
 // The characters of a length-prefixed field, never beyond the record.
 std::string RecordText(std::span<const std::uint8_t> record, std::size_t length_offset) {

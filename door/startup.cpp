@@ -46,9 +46,14 @@ void RunStartup(DoorState& state, std::string_view command_tail) {
   state.areas.clear();
   ReadConfig(state);
   ReadCommandLine(state, command_tail);
-  ReadDorinfo(state);
-  ChooseCallerPort(state);
-  ReadExitInfo(state);
+  if (UsesDoor32(state)) {
+    ReadDoor32(state);
+    ChooseCallerPort(state);
+  } else {
+    ReadDorinfo(state);
+    ChooseCallerPort(state);
+    ReadExitInfo(state);
+  }
   term::ArmFunctionKeys(state.machine, state.status_values());
   FindOrCreateUserRecord(state);
   ReadLogFileName(state);

@@ -40,6 +40,7 @@ Machine::Machine(const MachineSettings& settings)
   } catch (const std::invalid_argument& failure) {
     throw std::invalid_argument("QUIV_CONSOLE=" + settings.console + ": " + failure.what());
   }
+  com_lines_named_ = settings.com_lines_named;
 }
 
 Machine::Machine(DriveTable drives, std::unique_ptr<Console> console)
@@ -61,6 +62,14 @@ void Machine::open_ports(const std::array<std::string, 4>& com_lines) {
                                   failure.what());
     }
   }
+}
+
+void Machine::attach_line(int number, const std::string& setting) {
+  ports_.attach(number, open_line(setting));
+}
+
+bool Machine::com_line_named(int number) const {
+  return number >= 1 && number <= 4 && com_lines_named_[static_cast<std::size_t>(number - 1)];
 }
 
 std::optional<PcKey> Machine::read_key() {

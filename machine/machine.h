@@ -25,6 +25,7 @@ namespace machine {
 struct MachineSettings {
   DriveTable drives;
   std::array<std::string, 4> com_lines;  // "" = no line
+  std::array<bool, 4> com_lines_named{};  // set in QUIV_COMn, not by default
   std::string console = "none";          // "none", "tty" or a device path
   std::chrono::minutes idle_limit{10};   // 0: a prompt waits for ever
 };
@@ -47,6 +48,12 @@ class Machine {
   ScreenBuffer& screen() { return screen_; }
   Console& console() { return *console_; }
   PortBus& ports() { return ports_; }
+  // A COM line from a line setting after start-up (a drop file that names
+  // the caller's socket, say), through the same parser as QUIV_COMn; it
+  // replaces the port's line. Throws std::invalid_argument as the settings do.
+  void attach_line(int number, const std::string& setting);
+  // Whether QUIV_COMn named COM `number`'s line (1..4), rather than the default.
+  bool com_line_named(int number) const;
 
   // Local keyboard: the next key without waiting. Function keys go to the
   // trap handler (once armed) and are never returned.
@@ -111,6 +118,7 @@ class Machine {
   PortBus ports_;
   std::unique_ptr<Console> console_;
   std::function<void(int)> function_key_handler_;
+  std::array<bool, 4> com_lines_named_{};
   bool console_input_lost_ = false;
   bool shut_down_ = false;
   std::chrono::minutes idle_limit_{10};

@@ -142,6 +142,7 @@ MachineSettings settings_from_environment() {
     if (const std::optional<std::string> value = Variable(ComName(i))) {
       any_line = true;
       settings.com_lines[i] = *value;  // "" leaves the port without a line
+      settings.com_lines_named[i] = true;
     }
   }
   // No line named at all: the BBS hands the caller over on standard I/O.

@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "door/ra_layout.h"
+
 namespace packet {
 
 namespace config_ra {
-inline constexpr int kFileDatabaseLengthOffset = 3089;
-inline constexpr int kFileDatabaseTextOffset = 3090;
-inline constexpr int kFileDatabaseMaxLength = 102;
+inline constexpr int kFileDatabaseLengthOffset = door::config_ra::kFdbDirectory;
+inline constexpr int kFileDatabaseTextOffset = door::config_ra::kFdbDirectory + 1;
+inline constexpr int kFileDatabaseMaxLength = door::config_ra::kFdbDirectoryRoom;
 }  // namespace config_ra
 
 namespace fdb_header {

@@ -17,7 +17,9 @@
 #include "screens/help_screen.h"
 #include "screens/main_menu.h"
 #include "term/input.h"
+#include "door/config.h"
 #include "transfer/download.h"
+#include "transfer/send_tagged.h"
 #include "transfer/tag_list.h"
 #include "transfer/upload.h"
 
@@ -42,7 +44,7 @@ Flow PacketRoad(DoorState& state) {
   return transfer::DownloadPacket(state, *packet_name, request.days_text);
 }
 
-// "U": the tag file, then the tag lists.
+// "U": the tag file, then the tag lists, then with SEND_TAGGED the files.
 Flow TagFileRoad(DoorState& state) {
   const UploadResult upload = transfer::UploadTagFile(state);
   switch (upload.outcome) {
@@ -50,8 +52,10 @@ Flow TagFileRoad(DoorState& state) {
     case UploadResult::Outcome::kMainMenu: return Flow::kMainMenu;
     case UploadResult::Outcome::kAccepted: break;
   }
+  std::vector<transfer::TaggedFile> tagged;
+  if (SendsTaggedFiles(state.config)) tagged = transfer::TaggedFilesToSend(state, upload.tag_file_name);
   transfer::WriteTagList(state, upload.tag_file_name);
-  return Flow::kMainMenu;
+  return transfer::SendTaggedFiles(state, tagged);
 }
 
 Flow RunCommand(DoorState& state, const std::string& key) {

@@ -12,6 +12,12 @@
 #   scripts/demo.sh caller   you are the caller: COM1 is this terminal (stdio),
 #                            no sysop console
 #   scripts/demo.sh sysop    a local call: the sysop's console on this terminal
+#   scripts/demo.sh tree DIR the door on the files of any directory tree:
+#                            sample/tree mirrors DIR (directories made, files
+#                            linked, DIR itself untouched), `quivdoor-areas`
+#                            turns each of its directories (4 levels deep)
+#                            into a file area, and you call as in `caller`
+#                            (answer 999 at the days prompt for every file)
 #
 # As the caller you sit at a PC's ANSI terminal: `sample_bbs caller` puts the
 # door's line on a pty and shows its CP437 here as UTF-8.
@@ -20,7 +26,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-auto}
 case $mode in
   auto|caller|sysop) ;;
-  *) echo "usage: scripts/demo.sh [auto|caller|sysop]" >&2; exit 2 ;;
+  tree) [ -d "${2:-}" ] || { echo "usage: scripts/demo.sh tree DIR" >&2; exit 2; } ;;
+  *) echo "usage: scripts/demo.sh [auto|caller|sysop|tree DIR]" >&2; exit 2 ;;
 esac
 
 fail() {
@@ -62,6 +69,34 @@ if [ "$mode" = auto ]; then
   echo
   show_log
   exit 0
+fi
+
+if [ "$mode" = tree ]; then
+  # The areas live on drive T:, the mirror, so that every area's DOS path
+  # fits the door's 40 columns however deep DIR itself lies.
+  tree=$(realpath "$2")
+  mirror=$PWD/sample/tree
+  mkdir -p "$mirror"
+  (cd "$tree" && find . -maxdepth 4 -name '.?*' -prune -o -type d -print0) |
+    while IFS= read -r -d '' dir; do mkdir -p "$mirror/$dir"; done
+  (cd "$tree" && find . -maxdepth 5 -name '.?*' -prune -o -type f -print0) |
+    while IFS= read -r -d '' file; do
+      if [ -d "$mirror/$(dirname "$file")" ]; then ln -sf "$tree/${file#./}" "$mirror/$file"; fi
+    done
+  list=$PWD/sample/areas.lst
+  echo "; file areas of $tree" >"$list"
+  (cd "$mirror" && find . -type d -print0 | sort -z) |
+    while IFS= read -r -d '' dir; do
+      if [ -z "$(find "$mirror/$dir" -maxdepth 1 -type l -print -quit)" ]; then continue; fi
+      rel=${dir#.}; rel=${rel#/}
+      dos="T:\\${rel//\//\\}"
+      if [ ${#dos} -gt 39 ]; then echo "demo: left out, its path is too long for the door: $rel" >&2; continue; fi
+      name=${rel:-$(basename "$tree")}
+      printf '%s = %s\n' "${name:0:40}" "$dos" >>"$list"
+    done
+  export QUIV_DRIVE_T=$mirror
+  build/quivdoor-areas "$list" 'C:\RA' || fail "quivdoor-areas failed on $list"
+  mode=caller
 fi
 
 cd sample/c/QUIV

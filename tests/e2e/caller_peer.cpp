@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/telnet_caller.h"
+
 namespace quiv_test {
 
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
   fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
   std::string to_line;
   std::string to_peer;
+  TelnetCommandFilter telnet_in;
   int status = -1;
   bool exited = false;
   bool hung_up = false;
@@ -80,11 +83,16 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
       poll(&fds[1], 1, 20);
     }
     if (peer >= 0) {
-      if (!take(peer, to_line)) {  // the program has ended its side
+      std::string from_peer;
+      const bool peer_open = take(peer, from_peer);
+      to_line += door.options().telnet_caller ? TelnetEscaped(from_peer) : from_peer;
+      if (!peer_open) {  // the program has ended its side
         close(peer);
         peer = -1;
       } else if (!hung_up) {
-        take(line, to_peer);
+        std::string from_line;
+        take(line, from_line);
+        to_peer += door.options().telnet_caller ? telnet_in.data(from_line) : from_line;
         give(peer, to_peer);
       }
     }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/drop_files.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
@@ -106,6 +107,11 @@ class TransferE2eTest : public ::testing::Test {
     sample_bbs::SampleOptions options;
     options.method = method;
     bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", options);
+    if (!extra_config.empty()) {
+      std::vector<std::string> lines = sample_bbs::QuivCfgLines(bbs.config);
+      lines.insert(lines.end(), extra_config.begin(), extra_config.end());
+      write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
+    }
     fs::create_directories(caller_dir());
     quiv_test::DoorOptions door_options;
     door_options.args = bbs.door_args;
@@ -113,6 +119,7 @@ class TransferE2eTest : public ::testing::Test {
     door_options.env = bbs.environment;
     door_options.cwd = bbs.cwd;
     door_options.line = line;
+    if (adjust_call) adjust_call(door_options);
     door = std::make_unique<DoorProcess>(door_options);
     if (!automatic) {
       ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
@@ -205,6 +212,9 @@ class TransferE2eTest : public ::testing::Test {
   }
 
   quiv_test::TempDir root{"transfer-e2e"};
+  std::vector<std::string> extra_config;  // QUIV.CFG lines after the sample's
+  // Changes the sample BBS's files and the door's start just before it runs.
+  std::function<void(quiv_test::DoorOptions&)> adjust_call;
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
 };
@@ -495,6 +505,138 @@ TEST_F(TransferE2eTest, WholeCall) {
     door.reset();
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
+  }
+}
+
+// SEND_TAGGED=yes: after the tag file the door sends the tagged files the
+// caller may download in one batch, through real rz on the caller's side.
+TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
+  struct Case {
+    const char* label;
+    quiv_test::CallerLine line;
+    bool take;  // Enter, else ESC
+  };
+  const Case cases[] = {
+      {"terminal line, Enter", quiv_test::CallerLine::kPty, true},
+      {"socket, Enter", quiv_test::CallerLine::kSocket, true},
+      {"terminal line, ESC", quiv_test::CallerLine::kPty, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    extra_config = {"SEND_TAGGED=yes"};
+    Start("FBBS", false, c.line);
+    const auto areas = bbs.visible_areas();
+    const auto position = [&](const std::string& name) {
+      for (std::size_t k = 0; k < areas.size(); ++k) {
+        if (areas[k]->name == name) return static_cast<std::uint16_t>(k + 1);
+      }
+      ADD_FAILURE() << name;
+      return std::uint16_t{0};
+    };
+    // Communications: download level 150, the caller's level 100.
+    ASSERT_GT(areas[position("Communications") - 1]->download_level, bbs.options.security_level);
+    write_file_bytes(caller_dir() / "QUIVStar.NEW",
+                     TagRecord("LIST92.ZIP", position("General Utilities")) +
+                         TagRecord("TELIX.ZIP", position("Communications")) +
+                         TagRecord("FAQ.TXT", position("Text Files")));
+    const fs::path list92 = bbs.host("C:\\FILES\\UTILS\\LIST92.ZIP");
+    const fs::path faq = bbs.host("C:\\FILES\\TEXT\\FAQ.TXT");
+    const auto total = fs::file_size(list92) + fs::file_size(faq);
+
+    SendTagFile({"QUIVStar.NEW"});
+    ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
+    auto& screen = door->caller_screen();
+    EXPECT_EQ(Trimmed(screen.text_at(4, 1, 30)), "LIST92.ZIP    " + std::to_string(fs::file_size(list92)));
+    EXPECT_EQ(Trimmed(screen.text_at(5, 1, 30)), "FAQ.TXT       " + std::to_string(fs::file_size(faq)));
+    EXPECT_EQ(Trimmed(screen.text_at(7, 1, 40)), "Total: 2 files, " + std::to_string(total) + " bytes");
+    // The tag list is written as ever, the file above the level included.
+    EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 4u * 101);
+
+    if (c.take) {
+      door->send_caller("\r");
+      EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir()), 0)
+          << "caller: " << peer_errors() << "door: " << door->stderr_text();
+      for (const fs::path& sent : {list92, faq}) {
+        const auto received = FindIgnoringCase(caller_dir(), sent.filename().string());
+        ASSERT_TRUE(received.has_value()) << sent;
+        EXPECT_EQ(read_file_bytes(*received), read_file_bytes(sent)) << sent;
+      }
+      EXPECT_FALSE(FindIgnoringCase(caller_dir(), "TELIX.ZIP").has_value());
+    } else {
+      door->send_caller("\x1b");
+    }
+    Quit();
+    const std::string sent_line = "John Caller D/Led 2 tagged files: " + std::to_string(total) + " bytes\r\n";
+    EXPECT_EQ(log_text().find(sent_line) != std::string::npos, c.take) << log_text();
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+// A BBS that writes DOOR32.SYS instead of DORINFO1.DEF: the caller's line is
+// the socket it names (comm type 2, handle 7, a TCP connection on
+// 127.0.0.1), no QUIV_COM1 at all. The whole call runs over it. Where the
+// door speaks telnet on such a socket, the caller is a telnet client that
+// takes up no option.
+TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
+  constexpr int kHandle = 7;
+  constexpr bool kTelnet = !door::kDoor32TelnetOptions.empty();
+  adjust_call = [&](quiv_test::DoorOptions& options) {
+    const fs::path node = bbs.host(bbs.node_dir_dos);
+    fs::remove(node / "DORINFO1.DEF");
+    fs::remove(node / "EXITINFO.BBS");
+    write_file_bytes(node / "DOOR32.SYS",
+                     sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
+                                            "John Caller", "johnny", "100", "60", "1", "1"}));
+    sample_bbs::QuivConfig config = bbs.config;
+    for (auto [command, port] : {std::pair{&config.dl_com, "2"}, std::pair{&config.ul_com, " 2"}}) {
+      const auto at = command->find("$1");
+      ASSERT_NE(at, std::string::npos) << *command;
+      if (kTelnet) {
+        // The door relays the programs through the line's telnet: they
+        // run on its pipe, line.sh left out.
+        const auto sh = command->rfind("sh ", at);
+        ASSERT_NE(sh, std::string::npos) << *command;
+        command->erase(sh, at + 3 - sh);
+      } else {
+        // They reach the socket through line.sh on COM2; COM1, the door's
+        // own, has no line but the one DOOR32.SYS gives.
+        command->replace(at, 2, port);
+      }
+    }
+    std::vector<std::string> lines = sample_bbs::QuivCfgLines(config);
+    lines.push_back("BBS_NAME=Star Base BBS");
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
+    options.tcp = true;
+    options.socket_fd = kHandle;
+    options.telnet_caller = kTelnet;
+    options.unset.push_back("QUIV_COM1");
+    if (!kTelnet) options.env["QUIV_COM2"] = "fd:" + std::to_string(kHandle);
+  };
+  Start("FBBS", false, quiv_test::CallerLine::kSocket);
+
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  EXPECT_EQ(packet_name.substr(0, 9), "QUIVStar.");
+  const fs::path received = ReceivePacket(packet_name);
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_EQ(std::to_string(fs::file_size(received)), size_text);
+  const fs::path unpacked = caller_dir() / "unpacked";
+  ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+  quiv_test::PacketScan scan;
+  scan.today = bbs.today;
+  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::ExpectedSamplePacketFiles(bbs, scan),
+                                                 quiv_test::ReadPacketFiles(unpacked)),
+            "");
+
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord("TCPIP.ZIP", 10));
+  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+  Quit();
+  EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 2u * 101);
+  for (const std::string& event : std::vector<std::string>{"Entered the door", "D/Led: " + size_text + " bytes from 14 days",
+                                  "U/Led a TAG-File QUIVStar.NEW: 15bytes"}) {
+    EXPECT_NE(log_text().find("  QUIV-Door: John Caller " + event + "\r\n"), std::string::npos)
+        << event << "\n" << log_text();
   }
 }
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 
 #include "tests/support/pty.h"
+#include "tests/support/telnet_caller.h"
 
 extern char** environ;
 
@@ -70,7 +73,30 @@ struct SpawnSpec {
   int stderr_fd = -1;
   std::string stdio_terminal;  // opened as the controlling terminal, on stdin and stdout
   int inherited_fd = -1;       // kept open across exec
+  int inherited_as = -1;       // ... under this number (-1: its own)
 };
+
+// A connected TCP pair on 127.0.0.1: [0] the caller's end, [1] the door's.
+void tcp_pair(int pair[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("listen on 127.0.0.1");
+  }
+  pair[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    fail("connect to 127.0.0.1");
+  }
+  pair[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (pair[1] < 0) fail("accept");
+  close(listener);
+}
 
 // fork + exec in a new session; only async-signal-safe calls in the child.
 pid_t spawn(const SpawnSpec& spec) {
@@ -111,7 +137,11 @@ pid_t spawn(const SpawnSpec& spec) {
   }
   if (in >= 0) dup2(in, 0);
   if (out >= 0) dup2(out, 1);
-  if (spec.inherited_fd >= 0) fcntl(spec.inherited_fd, F_SETFD, 0);
+  if (spec.inherited_as >= 0 && spec.inherited_fd >= 0 && spec.inherited_as != spec.inherited_fd) {
+    if (dup2(spec.inherited_fd, spec.inherited_as) < 0) die("dup2");
+  } else if (spec.inherited_fd >= 0) {
+    fcntl(spec.inherited_fd, F_SETFD, 0);
+  }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) die("chdir");
   execve(spec.program.c_str(), argv.data(), envp.data());
   die("execve");
@@ -146,6 +176,7 @@ struct DoorProcess::Impl {
   std::unique_ptr<Pty> caller_pty;
   std::unique_ptr<Pty> console_pty;
   int caller_socket = -1;  // the test's end of the socket pair
+  TelnetCommandFilter telnet_in;
   int child_socket = -1;   // the door's end, closed once it runs
   int stdout_fd = -1;
   int stderr_fd = -1;
@@ -196,12 +227,17 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
       break;
     case CallerLine::kSocket: {
       int pair[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
+      if (options_.tcp) {
+        tcp_pair(pair);
+      } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        fail("socketpair");
+      }
       impl_->caller_socket = pair[0];
       impl_->child_socket = pair[1];
       set_nonblocking(pair[0]);
       spec.inherited_fd = pair[1];
-      settings[com] = "fd:" + std::to_string(pair[1]);
+      spec.inherited_as = options_.socket_fd;
+      settings[com] = "fd:" + std::to_string(options_.socket_fd >= 0 ? options_.socket_fd : pair[1]);
       break;
     }
   }
@@ -288,6 +324,7 @@ void DoorProcess::pump(int timeout_ms) {
       std::string chunk;
       const bool open = read_into(fds[i].fd, chunk, got);
       if (owners[i] == &caller) {
+        if (options_.telnet_caller) chunk = impl_->telnet_in.data(chunk);
         impl_->caller_bytes += chunk;
         impl_->caller_screen.feed(chunk);
         impl_->caller_screen.take_answers();  // a PC caller's terminal answers nothing
@@ -366,7 +403,7 @@ void write_all(DoorProcess& door, int fd, std::string_view bytes) {
 void DoorProcess::send_caller(std::string_view bytes) {
   const int fd = impl_->caller_fd();
   if (fd < 0) throw std::logic_error("the caller has hung up");
-  write_all(*this, fd, bytes);
+  write_all(*this, fd, options_.telnet_caller ? TelnetEscaped(bytes) : std::string(bytes));
 }
 
 void DoorProcess::send_console(std::string_view bytes) {

@@ -53,6 +53,13 @@ struct DoorOptions {
   ConsoleKind console = ConsoleKind::kNone;
   int com_port = 1;                             // n of QUIV_COM<n>
   bool raw_caller_line = true;                  // set the line's pty raw first
+  // kSocket: a TCP connection on 127.0.0.1 instead of a socket pair, and
+  // the descriptor number the door's end gets in the door (-1: any).
+  bool tcp = false;
+  int socket_fd = -1;
+  // The caller's end speaks telnet and takes up no option (telnet_caller.h):
+  // the door's commands never reach the screen or the caller's programs.
+  bool telnet_caller = false;
   std::string program;                          // empty: the door (tests may run /bin/sh)
 };
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/ra_layout.h"
+
 namespace sample_bbs {
 
 using Bytes = std::string;
@@ -27,25 +29,9 @@ void PutText(Bytes& bytes, std::size_t offset, std::string_view text, std::size_
 // The text of a length byte and its characters, as far as the bytes go.
 std::string GetText(std::string_view bytes, std::size_t offset);
 
-// CONFIG.RA: the log file name and the file database directory.
-namespace config_ra {
-inline constexpr std::size_t kSize = 4096;
-inline constexpr std::size_t kLogName = 1410;       // length byte, then the name
-inline constexpr std::size_t kLogNameRoom = 167;
-inline constexpr std::size_t kFdbDirectory = 3089;  // length byte, then the directory
-inline constexpr std::size_t kFdbDirectoryRoom = 102;
-}  // namespace config_ra
-
-// FILES.RA: one 168-byte record per file area, record j for area number j.
-namespace files_ra {
-inline constexpr std::size_t kRecordSize = 168;
-inline constexpr std::size_t kName = 4;  // length byte, then the name
-inline constexpr std::size_t kNameRoom = 41;
-inline constexpr std::size_t kPath = 46;  // length byte, then the path
-inline constexpr std::size_t kPathRoom = 81;
-inline constexpr std::size_t kDownloadLevel = 128;  // 16-bit
-inline constexpr std::size_t kListLevel = 138;      // 16-bit
-}  // namespace files_ra
+// CONFIG.RA and FILES.RA as the door reads them.
+namespace config_ra = door::config_ra;
+namespace files_ra = door::files_ra;
 
 // EXITINFO.BBS: the caller's record as the BBS leaves it in the node directory.
 namespace exit_info {

@@ -1,0 +1,162 @@
+#include "areas_tool/area_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "areas_tool/archive_diz.h"
+#include "areas_tool/descriptions.h"
+#include "areas_tool/replace_file.h"
+#include "machine/dos_path.h"
+
+namespace areas_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFilesBbs = "FILES.BBS";
+constexpr std::string_view kDescriptIon = "DESCRIPT.ION";
+
+struct HostFile {
+  std::string host_name;
+  std::string dos_name;
+  timespec mtime{};
+};
+
+bool Newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+std::optional<struct stat> Stat(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The directory's own lists, whatever case they are spelled in on disk.
+struct DirectoryContents {
+  std::vector<HostFile> files;
+  std::optional<std::string> files_bbs_name;
+  std::optional<std::string> descript_ion_name;
+  timespec descript_ion_mtime{};
+};
+
+DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::string>& warnings) {
+  DirectoryContents contents;
+  std::map<std::string, std::string> taken;  // DOS name -> host name
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (name.starts_with('.')) continue;  // hidden on the host, and our temporary files
+    const std::optional<struct stat> info = Stat(directory / name);
+    if (!info || !S_ISREG(info->st_mode)) continue;
+    if (machine::dos_names_equal(name, kFilesBbs)) {
+      contents.files_bbs_name = name;
+      continue;
+    }
+    if (machine::dos_names_equal(name, kDescriptIon)) {
+      contents.descript_ion_name = name;
+      contents.descript_ion_mtime = info->st_mtim;
+    }
+    const std::optional<std::string> dos_name = machine::dos_short_name(name);
+    if (!dos_name) {
+      warnings.push_back("left out, not a DOS 8.3 name: " + name);
+      continue;
+    }
+    if (const auto [at, added] = taken.emplace(*dos_name, name); !added) {
+      warnings.push_back("left out, the same DOS name as " + at->second + ": " + name);
+      continue;
+    }
+    if (machine::dos_names_equal(name, kDescriptIon)) continue;
+    contents.files.push_back({name, *dos_name, info->st_mtim});
+  }
+  std::sort(contents.files.begin(), contents.files.end(),
+            [](const HostFile& a, const HostFile& b) { return a.dos_name < b.dos_name; });
+  return contents;
+}
+
+}  // namespace
+
+AreaUpdate UpdateAreaFiles(const fs::path& directory) {
+  AreaUpdate update;
+  const std::optional<struct stat> directory_info = Stat(directory);
+  if (!directory_info || !S_ISDIR(directory_info->st_mode)) {
+    update.result = AreaResult::kNoDirectory;
+    update.warnings.push_back("no such directory: " + directory.string());
+    return update;
+  }
+  const DirectoryContents contents = ReadDirectory(directory, update.warnings);
+
+  std::optional<timespec> list_time;
+  std::map<std::string, DescriptionLines> listed;
+  if (contents.files_bbs_name) {
+    const fs::path list = directory / *contents.files_bbs_name;
+    if (const auto info = Stat(list)) list_time = info->st_mtim;
+    listed = ParseFilesBbs(ReadWhole(list));
+  }
+  // DESCRIPT.ION edited since the list was written speaks for the files it names.
+  const bool descript_ion_newer =
+      contents.descript_ion_name && (!list_time || Newer(contents.descript_ion_mtime, *list_time));
+  const bool list_current =
+      list_time && !Newer(directory_info->st_mtim, *list_time) && !descript_ion_newer &&
+      std::none_of(contents.files.begin(), contents.files.end(),
+                   [&](const HostFile& file) { return Newer(file.mtime, *list_time); });
+  if (list_current) {
+    update.files = listed.size();
+    return update;
+  }
+
+  std::map<std::string, std::string> descript_ion;
+  if (contents.descript_ion_name) {
+    descript_ion = ParseDescriptIon(ReadWhole(directory / *contents.descript_ion_name));
+  }
+  std::vector<ListedFile> files;
+  for (const HostFile& file : contents.files) {
+    ListedFile listed_file{file.dos_name, {}};
+    const auto old = listed.find(file.dos_name);
+    const bool has_old = old != listed.end() && !old->second.empty() && !old->second.front().empty();
+    const auto described = descript_ion.find(file.dos_name);
+    const bool has_description = described != descript_ion.end();
+    DescriptionLines diz;
+    if (has_old && !Newer(file.mtime, *list_time)) {
+      listed_file.lines =
+          descript_ion_newer && has_description ? DescriptionLines{described->second} : old->second;
+    } else if (!(diz = DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))).empty()) {
+      listed_file.lines = std::move(diz);
+    } else if (has_description) {
+      listed_file.lines = {described->second};
+    } else if (has_old) {
+      listed_file.lines = old->second;
+    }
+    files.push_back(std::move(listed_file));
+  }
+  const fs::path list = directory / contents.files_bbs_name.value_or(std::string(kFilesBbs));
+  ReplaceFile(list, FilesBbsText(files));
+  // The rename has just changed the directory's time: the list takes it on.
+  if (const auto info = Stat(directory)) {
+    const timespec times[2] = {info->st_atim, info->st_mtim};
+    if (utimensat(AT_FDCWD, list.c_str(), times, 0) != 0) {
+      update.warnings.push_back("cannot set the time of " + list.string() +
+                                ": the next run redoes this area");
+    }
+  }
+  update.result = AreaResult::kWritten;
+  update.files = files.size();
+  return update;
+}
+
+}  // namespace areas_tool

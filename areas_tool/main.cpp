@@ -1,0 +1,111 @@
+// quivdoor-areas: the door's area table and file lists from a plain list of
+// directories, for a BBS that keeps no RemoteAccess files of its own.
+//
+//   quivdoor-areas [--log NAME] AREA_LIST RA_DIR
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas_tool/build_areas.h"
+#include "machine/drives.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR\n";
+
+struct Arguments {
+  std::string log_name;
+  std::string list;
+  std::string ra_dir;
+};
+
+int Complain(const std::string& text) {
+  std::cerr << "quivdoor-areas: " << text << "\n";
+  return 1;
+}
+
+const char* ResultText(areas_tool::AreaResult result) {
+  switch (result) {
+    case areas_tool::AreaResult::kWritten: return "FILES.BBS written";
+    case areas_tool::AreaResult::kUnchanged: return "unchanged";
+    case areas_tool::AreaResult::kNoDirectory: return "no directory, no FILES.BBS";
+    case areas_tool::AreaResult::kFailed: return "not updated";
+  }
+  return "";
+}
+
+int Run(const Arguments& arguments) {
+  std::ifstream in(arguments.list, std::ios::binary);
+  if (!in) return Complain("cannot read the area list " + arguments.list);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const areas_tool::AreaList list = areas_tool::ParseAreaList(text.str());
+  for (const auto& error : list.errors) {
+    Complain(arguments.list + ":" + std::to_string(error.line_number) + ": " + error.message);
+  }
+  if (!list.errors.empty()) return Complain("nothing written");
+  if (list.areas.empty()) return Complain(arguments.list + " names no area; nothing written");
+
+  const machine::DriveTable drives = machine::DriveTable::from_environment();
+  const machine::PathResolver paths(drives);
+  const machine::Resolution ra_dir = paths.resolve(arguments.ra_dir);
+  if (ra_dir.error != machine::DosErrorCode::kNone || !ra_dir.is_directory) {
+    return Complain("RA_DIR " + arguments.ra_dir + " is no directory");
+  }
+  const areas_tool::BuildReport report =
+      areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name});
+  for (const auto& area : report.areas) {
+    for (const auto& warning : area.update.warnings) Complain(area.area->name + ": " + warning);
+    std::cout << area.area->name << ": " << ResultText(area.update.result);
+    if (area.update.result == areas_tool::AreaResult::kWritten ||
+        area.update.result == areas_tool::AreaResult::kUnchanged) {
+      std::cout << " (" << area.update.files << (area.update.files == 1 ? " file)" : " files)");
+    }
+    std::cout << "\n";
+  }
+  std::cout << "FILES.RA: " << (report.files_ra_written ? "written" : "unchanged") << " ("
+            << list.areas.size() << (list.areas.size() == 1 ? " area)\n" : " areas)\n");
+  if (report.config_ra_written) std::cout << "CONFIG.RA: written\n";
+  for (const auto& area : report.areas) {
+    if (area.update.result == areas_tool::AreaResult::kFailed) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--help" || words[i] == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (words[i] == "--log") {
+      if (++i == words.size()) {
+        std::cerr << kUsage;
+        return 2;
+      }
+      arguments.log_name = words[i];
+    } else {
+      positional.emplace_back(words[i]);
+    }
+  }
+  if (positional.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  arguments.list = positional[0];
+  arguments.ra_dir = positional[1];
+  try {
+    return Run(arguments);
+  } catch (const std::exception& error) {
+    return Complain(error.what());
+  }
+}

@@ -1,0 +1,154 @@
+#include "areas_tool/area_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "areas_tool/replace_file.h"
+#include "tests/areas_tool/area_tree.h"
+#include "tests/support/temp_dir.h"
+
+namespace areas_tool {
+namespace {
+
+namespace fs = std::filesystem;
+using quiv_test::read_file_bytes;
+using quiv_test::write_file_bytes;
+
+constexpr time_t kLastYear = 1700000000;  // well before every test's own writes
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+class AreaFilesTest : public ::testing::Test {
+ protected:
+  fs::path Dir() const { return temp.path() / "utils"; }
+  fs::path List() const { return Dir() / "FILES.BBS"; }
+
+  quiv_test::TempDir temp{"area-files"};
+};
+
+TEST_F(AreaFilesTest, FirstRunTakesEachDescriptionFromWhereItIs) {
+  fs::create_directories(Dir() / "subdir");
+  areas_test::MakeZip(Dir() / "tool.zip", "Great Tool v1.0\r\n\tby Someone\r\n\x1A");
+  areas_test::MakeZip(Dir() / "NODIZ.ZIP", "");
+  write_file_bytes(Dir() / "readme.txt", "text");
+  write_file_bytes(Dir() / "plain.dat", "data");
+  write_file_bytes(Dir() / "broken.zip", "PK\x03\x04 but nothing after it");
+  write_file_bytes(Dir() / "a long name.zip", "x");
+  write_file_bytes(Dir() / "toolong.text", "x");
+  write_file_bytes(Dir() / ".hidden", "x");
+  write_file_bytes(Dir() / "DESCRIPT.ION",
+                   "nodiz.zip From DESCRIPT.ION\r\n"
+                   "README.TXT Read me first\r\n"
+                   "broken.zip A damaged archive\r\n"
+                   "tool.zip Not used: the archive has its own\r\n");
+
+  const AreaUpdate update = UpdateAreaFiles(Dir());
+  EXPECT_EQ(update.result, AreaResult::kWritten);
+  EXPECT_EQ(update.files, 5u);
+  EXPECT_EQ(Sorted(update.warnings), Sorted({"left out, not a DOS 8.3 name: a long name.zip",
+                                             "left out, not a DOS 8.3 name: toolong.text"}));
+  EXPECT_EQ(read_file_bytes(List()),
+            "BROKEN.ZIP   A damaged archive\r\n"
+            "NODIZ.ZIP    From DESCRIPT.ION\r\n"
+            "PLAIN.DAT\r\n"
+            "README.TXT   Read me first\r\n"
+            "TOOL.ZIP     Great Tool v1.0\r\n"
+            "            + by Someone\r\n");
+  // Nothing of the temporary file stays behind.
+  for (const auto& entry : fs::directory_iterator(Dir())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".FILES")) << entry.path();
+  }
+}
+
+TEST_F(AreaFilesTest, UnchangedAreaIsLeftAloneAndAChangedOneKeepsTheSysopsTexts) {
+  fs::create_directories(Dir());
+  areas_test::MakeZip(Dir() / "OLD.ZIP", "Old tool\r\n");
+  areas_test::MakeZip(Dir() / "EDITED.ZIP", "Uploader's text\r\n");
+  for (const char* name : {"OLD.ZIP", "EDITED.ZIP"}) areas_test::SetMtime(Dir() / name, kLastYear);
+  ASSERT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kWritten);
+
+  // A second run: nothing changed, nothing written.
+  const timespec written = areas_test::Mtime(List());
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+  EXPECT_EQ(areas_test::Mtime(List()).tv_nsec, written.tv_nsec);
+  EXPECT_EQ(areas_test::Mtime(List()).tv_sec, written.tv_sec);
+
+  // The sysop edits the list in place: newer than the directory, kept as it is.
+  std::string edited = read_file_bytes(List());
+  edited.replace(edited.find("Uploader's text"), 15, "Sysop's text");
+  write_file_bytes(List(), edited);
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+  EXPECT_EQ(read_file_bytes(List()), edited);
+
+  // A file arrives: the area is redone, the sysop's text stays, the new file
+  // brings its own.
+  areas_test::MakeZip(Dir() / "NEW.ZIP", "New tool\r\nsecond line\r\n");
+  const AreaUpdate update = UpdateAreaFiles(Dir());
+  EXPECT_EQ(update.result, AreaResult::kWritten);
+  EXPECT_EQ(read_file_bytes(List()),
+            "EDITED.ZIP   Sysop's text\r\n"
+            "NEW.ZIP      New tool\r\n"
+            "            +second line\r\n"
+            "OLD.ZIP      Old tool\r\n");
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+
+  // DESCRIPT.ION edited since (in place, the directory untouched): it
+  // speaks for the files it names, the others keep their texts.
+  write_file_bytes(Dir() / "descript.ion", "old.zip From the file manager\r\n");
+  areas_test::SetMtime(Dir(), areas_test::Mtime(List()).tv_sec);
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kWritten);
+  EXPECT_EQ(read_file_bytes(List()),
+            "EDITED.ZIP   Sysop's text\r\n"
+            "NEW.ZIP      New tool\r\n"
+            "            +second line\r\n"
+            "OLD.ZIP      From the file manager\r\n");
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+  fs::remove(Dir() / "descript.ion");
+
+  // A file replaced in place by a newer upload: its own description again.
+  areas_test::SetMtime(List(), kLastYear + 10);
+  areas_test::SetMtime(Dir(), kLastYear + 10);
+  fs::remove(Dir() / "OLD.ZIP");
+  areas_test::MakeZip(Dir() / "OLD.ZIP", "Old tool, version 2\r\n");
+  areas_test::SetMtime(Dir(), kLastYear + 10);  // as an overwrite leaves it
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kWritten);
+  EXPECT_NE(read_file_bytes(List()).find("OLD.ZIP      Old tool, version 2\r\n"), std::string::npos);
+}
+
+TEST_F(AreaFilesTest, NamesOnlyDosCanTellApartAndListsInAnotherCase) {
+  fs::create_directories(Dir());
+  write_file_bytes(Dir() / "A.ZIP", "1");
+  write_file_bytes(Dir() / "a.zip", "2");
+  write_file_bytes(Dir() / "files.bbs", "A.ZIP        Described\r\n");
+  areas_test::SetMtime(Dir() / "files.bbs", kLastYear);
+  const AreaUpdate update = UpdateAreaFiles(Dir());
+  EXPECT_EQ(update.warnings, std::vector<std::string>{"left out, the same DOS name as A.ZIP: a.zip"});
+  // The list keeps the name it had; no second one appears.
+  EXPECT_EQ(read_file_bytes(Dir() / "files.bbs"), "A.ZIP        Described\r\n");
+  EXPECT_FALSE(fs::exists(Dir() / "FILES.BBS") && !fs::equivalent(Dir() / "FILES.BBS", Dir() / "files.bbs"));
+}
+
+TEST_F(AreaFilesTest, MissingDirectory) {
+  const AreaUpdate update = UpdateAreaFiles(Dir());
+  EXPECT_EQ(update.result, AreaResult::kNoDirectory);
+  EXPECT_FALSE(fs::exists(Dir()));
+}
+
+TEST_F(AreaFilesTest, ReplaceFileKeepsPermissionsAndFailsWithoutTrace) {
+  fs::create_directories(Dir());
+  write_file_bytes(List(), "old");
+  fs::permissions(List(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ReplaceFile(List(), "new");
+  EXPECT_EQ(read_file_bytes(List()), "new");
+  EXPECT_EQ(fs::status(List()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_THROW(ReplaceFile(temp.path() / "no such dir" / "FILES.RA", "x"), std::system_error);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace areas_tool

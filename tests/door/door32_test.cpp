@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "door/drop_files.h"
+#include "door/exits.h"
+#include "term/serial_port.h"
+#include "tests/door/door_fixture.h"
+#include "tests/support/socket_pair.h"
+
+namespace {
+
+using door::Door32Caller;
+using door::Door32FromLines;
+
+std::vector<std::string> Door32(const std::string& type, const std::string& handle,
+                                const std::string& real_name = "Ann Caller",
+                                const std::string& node = "3") {
+  return {type, handle, "115200", "Mystic 1.12 A48", "12", real_name, "annie", "100", "45", "1", node};
+}
+
+TEST(Door32, LinesToTheCaller) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    int comm_type;
+    const char* handle;
+    const char* security;
+    const char* minutes;
+    const char* node;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"telnet", Door32("2", "7"), 2, "7", "100", "45", "3", "Ann Caller"},
+      {"serial", Door32("1", "4"), 1, "4", "100", "45", "3", "Ann Caller"},
+      {"local", Door32("0", "0"), 0, "0", "100", "45", "3", "Ann Caller"},
+      {"an unknown type is a local call", Door32("3", "7"), 0, "7", "100", "45", "3", "Ann Caller"},
+      {"blanks around everything", {" 2 ", " 7 ", "0", "x", "1", "  Ann  ", "a", " 20 ", "5 min", "1", " 2 "},
+       2, "7", "20", "5", "2", "Ann"},
+      {"no real name: the alias", Door32("2", "7", "  "), 2, "7", "100", "45", "3", "annie"},
+      {"numbers that are none", {"x", "y", "z", "", "", "Bo", "", "high", "", "", "node"},
+       0, "y", "0", "0", "", "Bo"},
+      {"leading zeros", {"02", "07", "0", "", "", "Bo", "", "0065535", "007", "", "004"},
+       2, "07", "65535", "7", "4", "Bo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Door32Caller caller = Door32FromLines(c.lines);
+    EXPECT_EQ(caller.comm_type, c.comm_type);
+    EXPECT_EQ(caller.handle, c.handle);
+    EXPECT_EQ(caller.baud_rate, c.lines[2] == "115200" ? "115200" : "0");
+    EXPECT_EQ(caller.security_level, c.security);
+    EXPECT_EQ(caller.time_limit, c.minutes);
+    EXPECT_EQ(caller.node_number, c.node);
+    EXPECT_EQ(caller.caller_name, c.name);
+  }
+}
+
+TEST(Door32, LineSettings) {
+  struct Case {
+    const char* type;
+    const char* handle;
+    std::optional<std::string> setting;
+    bool handle_is_number;
+  };
+  const Case cases[] = {
+      {"2", "7", "fd:7" + std::string(door::kDoor32TelnetOptions), true},
+      {"1", "4", "fd:4", true},
+      {"1", "007", "fd:7", true},
+      {"0", "7", std::nullopt, true},
+      {"2", "-1", std::nullopt, false},
+      {"2", "", std::nullopt, false},
+      {"2", "7x", std::nullopt, false},
+      {"2", "99999999999", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.handle);
+    bool number = !c.handle_is_number;
+    EXPECT_EQ(door::Door32LineSetting(Door32FromLines(Door32(c.type, c.handle)), &number), c.setting);
+    EXPECT_EQ(number, c.handle_is_number);
+  }
+}
+
+class Door32FileTest : public door_test::DoorFilesTest {
+ protected:
+  void WriteDoor32(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    write("c/RA/NODE1/DOOR32.SYS", text);
+  }
+  // The stop's message, "" when there is none.
+  std::string StopMessage() {
+    try {
+      door::ReadDoor32(*state);
+    } catch (const door::StartupStop& stop) {
+      return stop.message;
+    }
+    return "";
+  }
+};
+
+TEST_F(Door32FileTest, WhichDropFileIsRead) {
+  EXPECT_FALSE(door::UsesDoor32(*state));
+  WriteDoor32(Door32("2", "7"));
+  EXPECT_TRUE(door::UsesDoor32(*state));
+  write("c/RA/NODE1/DORINFO1.DEF", "Star Base BBS\r\n");
+  EXPECT_FALSE(door::UsesDoor32(*state));
+}
+
+TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {
+  quiv_test::SocketPair socket;
+  state->config.bbs_name = "Star Base, Inc.";
+  WriteDoor32(Door32("2", std::to_string(socket.door), "Ann Caller", "3"));
+  EXPECT_EQ(StopMessage(), "");
+  EXPECT_EQ(state->caller.caller_name, "Ann Caller");
+  EXPECT_EQ(state->caller.security_level, "100");
+  EXPECT_EQ(state->caller.time_limit, "45");
+  EXPECT_EQ(state->caller.baud_rate, "115200");
+  EXPECT_EQ(state->caller.node_number, "3");
+  EXPECT_EQ(state->caller.bbs_name, "Star-Base--Inc-");
+  EXPECT_EQ(state->caller.location, "");
+  ASSERT_EQ(state->caller.com_port, 1);
+
+  state->terminal.port_base = 0x3F8;
+  term::SendRemote(state->terminal, "hello");
+  state->machine.flush();
+  char got[8] = {};
+  ASSERT_EQ(::read(socket.caller, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got), "hello");
+}
+
+TEST_F(Door32FileTest, LocalCalls) {
+  state->config.bbs_name = "Star Base";
+  struct Case {
+    const char* label;
+    const char* type;
+    const char* command_line_node;
+    const char* node;
+  };
+  for (const Case& c : {Case{"comm type 0", "0", "1", "1"}, Case{"node 0 on the command line", "2", "0", "0"}}) {
+    SCOPED_TRACE(c.label);
+    state->caller.node_number = c.command_line_node;
+    WriteDoor32(Door32(c.type, "7", "Ann Caller", "3"));
+    EXPECT_EQ(StopMessage(), "");
+    EXPECT_EQ(state->caller.com_port, 0);
+    EXPECT_EQ(state->caller.node_number, c.node);
+    EXPECT_EQ(state->machine.ports().uart_at(0x3F8), nullptr);
+  }
+}
+
+TEST_F(Door32FileTest, DamagedFilesAndMissingSettings) {
+  WriteDoor32(Door32("2", "7"));
+  EXPECT_EQ(StopMessage(), door::kBbsNameMissingMessage);
+
+  state->config.bbs_name = "Star Base";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    const char* message;
+  };
+  // The descriptor the door's next open gets: the drop file's own while it
+  // is read, which must not become the caller's line.
+  const int closed = dup(0);
+  close(closed);
+  const Case cases[] = {
+      {"a handle that is no number", Door32("2", "seven"), "ERROR - DOOR32.SYS - no caller's line at handle seven!"},
+      {"a handle that is no open descriptor", Door32("2", std::to_string(closed)),
+       "ERROR - DOOR32.SYS - no caller's line at handle %!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteDoor32(c.lines);
+    std::string message = c.message;
+    if (const auto at = message.find('%'); at != std::string::npos) message.replace(at, 1, std::to_string(closed));
+    EXPECT_EQ(StopMessage(), message);
+  }
+  // Too short, as a short DORINFO1.DEF: a read past the end of the file.
+  std::vector<std::string> short_file = Door32("2", "7");
+  short_file.pop_back();
+  WriteDoor32(short_file);
+  EXPECT_EQ(ErrorNumber([&] { door::ReadDoor32(*state); }), 62);
+  write("c/RA/NODE1/DOOR32.SYS", "");
+  EXPECT_EQ(ErrorNumber([&] { door::ReadDoor32(*state); }), 62);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "transfer/send_tagged.h"
+
+#include <algorithm>
+#include <set>
+
+#include "door/log.h"
+#include "machine/dos_path.h"
+#include "term/input.h"
+#include "term/screen_output.h"
+#include "term/status_bar.h"
+#include "transfer/command_line.h"
+#include "transfer/download.h"
+#include "transfer/tag_list.h"
+#include "transfer/tag_record.h"
+
+namespace transfer {
+namespace {
+
+// Rows 4 up to the total; the prompt and the status bar take the rest.
+constexpr int kFirstListRow = 4;
+constexpr int kListRows = 14;
+constexpr int kSizeColumn = 15;
+
+void DrawOffer(term::Terminal& t, const std::vector<TaggedFile>& files, std::uint64_t total) {
+  term::PrintAt(t, "Tagged files:", 2, 1, 1, 37, 44);
+  const std::size_t shown =
+      files.size() > kListRows ? static_cast<std::size_t>(kListRows - 1) : files.size();
+  int row = kFirstListRow;
+  for (std::size_t i = 0; i < shown; ++i, ++row) {
+    term::PrintAt(t, files[i].name, row, 1, 0, 37, 40);
+    term::PrintAt(t, SizeText(files[i].size), row, kSizeColumn, 1, 34, 40);
+  }
+  if (shown < files.size()) {
+    term::PrintAt(t, "... and " + std::to_string(files.size() - shown) + " more", row++, 1, 0, 37, 40);
+  }
+  term::PrintAt(t, "Total: ", row + 1, 1, 0, 37, 40);
+  term::PrintAt(t, std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") +
+                       std::to_string(total) + " bytes",
+                0, 0, 1, 34, 40);
+  term::PrintAt(t, "Prepare for ZMODEM Download, press [", row + 3, 1, 1, 37, 40);
+  term::PrintAt(t, "ENTER", 0, 0, 1, 33, 40);
+  term::PrintAt(t, "] when ready...", 0, 0, 1, 37, 40);
+  term::PrintAt(t, "Press [", row + 4, 1, 1, 37, 40);
+  term::PrintAt(t, "ESC", 0, 0, 1, 33, 40);
+  term::PrintAt(t, "] to skip them.", 0, 0, 1, 37, 40);
+}
+
+}  // namespace
+
+std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::string& tag_file_name) {
+  std::vector<TaggedFile> files;
+  auto tag_file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
+  if (!tag_file) return files;
+  const std::uint64_t count = tag_file->length() / kTagRecordSize;
+  const std::uint32_t level = SecurityLevelValue(state.caller.security_level);
+  std::set<std::string> seen;
+  const auto keep = state.machine.dos().keep_listings();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    TagRecord record{};
+    if (tag_file->read_at(i * kTagRecordSize, record) < record.size()) break;
+    const TagDecision decision = ClassifyTagRecord(record, state.areas, level);
+    if (decision.verdict != TagVerdict::kLookUp) continue;
+    if (LookupFile(state, decision.path) != 0) continue;
+    const std::string host = state.machine.dos().host_path(decision.path).string();
+    if (!seen.insert(host).second) continue;
+    files.push_back({state.find_data.name(), state.find_data.size(), decision.path});
+  }
+  tag_file->close();
+  return files;
+}
+
+std::string QuotedPathList(const std::vector<std::string>& host_paths) {
+  std::string list;
+  for (const std::string& path : host_paths) {
+    if (!list.empty()) list += ' ';
+    list += machine::shell_quote(path);
+  }
+  return list;
+}
+
+door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>& files) {
+  term::ClearScreens(state.terminal);
+  term::DrawStatusMain(state.machine.screen(), state.status_values());
+  if (files.empty()) {
+    term::PrintAt(state.terminal, kNothingToSend, 7, 1, 1, 37, 40);
+    state.machine.pause_for_key(kNothingToSendPauseMs);
+    return door::Flow::kMainMenu;
+  }
+  std::uint64_t total = 0;
+  for (const TaggedFile& file : files) total += file.size;
+  DrawOffer(state.terminal, files, total);
+
+  term::DiscardLocalKeys(state.terminal);
+  std::string key;
+  do {
+    key = term::WaitKey(state.terminal);
+    if (key == term::kCarrierLostKey) return door::Flow::kNormalExit;
+    if (key == term::kEsc) return door::Flow::kMainMenu;
+  } while (key != term::kEnter && key != "\n");
+
+  std::vector<std::string> host_paths;
+  for (const TaggedFile& file : files) {
+    host_paths.push_back(state.machine.dos().host_path(file.dos_path).string());
+  }
+  state.machine.run_command(
+      DownloadCommand(state.config.dl_com, state.caller.com_port, QuotedPathList(host_paths)));
+  door::WriteLogLine(state, " D/Led " + std::to_string(files.size()) + " tagged files: " +
+                                std::to_string(total) + " bytes");
+  return door::Flow::kMainMenu;
+}
+
+}  // namespace transfer
