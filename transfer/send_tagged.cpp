@@ -4,6 +4,7 @@
 #include <set>
 
 #include "door/log.h"
+#include "door/work_directory.h"
 #include "machine/dos_path.h"
 #include "term/input.h"
 #include "term/screen_output.h"
@@ -49,7 +50,8 @@ void DrawOffer(term::Terminal& t, const std::vector<TaggedFile>& files, std::uin
 
 std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::string& tag_file_name) {
   std::vector<TaggedFile> files;
-  auto tag_file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
+  auto tag_file =
+      state.machine.dos().open_binary(door::WorkPath(state, tag_file_name), machine::CreateMode::kNever);
   if (!tag_file) return files;
   const std::uint64_t count = tag_file->length() / kTagRecordSize;
   const std::uint32_t level = SecurityLevelValue(state.caller.security_level);

@@ -280,8 +280,12 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
 
 TEST_F(TerminalE2eTest, FunctionKeysChangeOnlyTheStatusBar) {
   auto door = Start();
-  ASSERT_TRUE(door->wait_console_text("[F9] for Help"));
   VtermScreen& console = door->console_screen();
+  // The whole menu first, the cursor at its prompt: the screen the keys must keep.
+  ASSERT_TRUE(door->wait_until([&] {
+    return console.contains("[F9] for Help") && console.contains(kMenuText) &&
+           console.cursor().row == 15 && console.cursor().col == 26;
+  })) << console.dump();
   std::vector<std::string> upper;
   for (int row = 1; row <= 23; ++row) upper.push_back(console.row_text(row));
   door->clear_caller_bytes();

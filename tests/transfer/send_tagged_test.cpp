@@ -30,7 +30,7 @@ class SendTaggedTest : public ::testing::Test, public transfer_test::DoorWorld {
     state->areas.push_back(transfer_test::MakeArea("C:\\FILES\\IT'S ME\\", 0));
   }
   void WriteTagFile(const std::vector<transfer::TagRecord>& records) {
-    write_file_bytes(host("work") / kTagFile, transfer_test::TagFileBytes(records));
+    write_file_bytes(call_dir() / kTagFile, transfer_test::TagFileBytes(records));
   }
 };
 
@@ -54,7 +54,7 @@ TEST_F(SendTaggedTest, OffersWhatTheTagListWouldListOnce) {
   EXPECT_EQ(files[1].name, "C.ZIP");
   EXPECT_EQ(files[1].size, 250u);
   // The tag file itself is left for the tag list.
-  EXPECT_TRUE(fs::exists(host("work") / kTagFile));
+  EXPECT_TRUE(fs::exists(call_dir() / kTagFile));
 }
 
 TEST_F(SendTaggedTest, EnterSendsOneBatchEscSkips) {
