@@ -76,25 +76,29 @@ HostLine::~HostLine() {
 }
 
 int HostLine::read_byte() {
-  if (lost_) return -1;
+  unsigned char byte = 0;
+  return read_waiting(reinterpret_cast<char*>(&byte), 1) == 1 ? byte : -1;
+}
+
+std::size_t HostLine::read_waiting(char* buffer, std::size_t size) {
+  if (lost_) return 0;
   pollfd p{in_fd_, static_cast<short>(POLLIN | kPeerClosed), 0};
   int ready;
   do {
     ready = poll(&p, 1, 0);
   } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return -1;
+  if (ready <= 0) return 0;
   if (p.revents & POLLIN) {
-    unsigned char byte = 0;
     ssize_t n;
     do {
-      n = ::read(in_fd_, &byte, 1);
+      n = ::read(in_fd_, buffer, size);
     } while (n < 0 && errno == EINTR);
-    if (n == 1) return byte;
+    if (n > 0) return static_cast<std::size_t>(n);
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) lost_ = true;
-    return -1;
+    return 0;
   }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL | kPeerClosed)) lost_ = true;
-  return -1;
+  return 0;
 }
 
 void HostLine::write_all(std::string_view bytes) {

@@ -88,7 +88,7 @@ void Machine::wait_for_input(std::uint16_t port_base, int timeout_ms) {
   if (hung_up()) return;
   int line_fd = -1;
   if (Uart* uart = port_base != 0 ? ports_.uart_at(port_base) : nullptr) {
-    if (uart->holds_byte() || !uart->carrier_present()) return;
+    if (uart->holds_byte() || uart->line().holds_input() || !uart->carrier_present()) return;
     line_fd = uart->line().input_fd();
     if (line_fd < 0) return;
   }

@@ -1,0 +1,165 @@
+#include "machine/line_codec.h"
+
+#include <libtelnet.h>
+
+#include <new>
+
+#include "machine/cp437.h"
+
+namespace machine {
+namespace {
+
+// What the door agrees to: it echoes, needs no go-ahead, speaks binary both
+// ways and lets a client report its window size (read and ignored).
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+constexpr char kCr = '\r';
+
+}  // namespace
+
+struct LineCodec::Telnet {
+  telnet_t* handle = nullptr;
+  ~Telnet() {
+    if (handle != nullptr) telnet_free(handle);
+  }
+};
+
+extern "C" void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user_data);
+
+struct TelnetEvents {
+  static void on(LineCodec& codec, const telnet_event_t& event) {
+    switch (event.type) {
+      case TELNET_EV_DATA:
+        if (codec.data_sink_ != nullptr && !codec.failed_) codec.take_data({event.data.buffer, event.data.size}, *codec.data_sink_);
+        break;
+      case TELNET_EV_SEND: codec.replies_.append(event.data.buffer, event.data.size); break;
+      // An overlong or malformed command: the client is not speaking telnet.
+      case TELNET_EV_WARNING:
+      case TELNET_EV_ERROR: codec.failed_ = true; break;
+      default: break;  // negotiation, sub-negotiation, commands: never keys
+    }
+  }
+};
+
+extern "C" void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user_data) {
+  TelnetEvents::on(*static_cast<LineCodec*>(user_data), *event);
+}
+
+LineCodec::LineCodec(const LineSetting& setting) : utf8_(setting.utf8) {
+  if (!setting.telnet) return;
+  telnet_ = std::make_unique<Telnet>();
+  telnet_->handle = telnet_init(kOptions, OnTelnetEvent, 0, this);
+  if (telnet_->handle == nullptr) throw std::bad_alloc();
+}
+
+LineCodec::~LineCodec() = default;
+
+std::string LineCodec::greeting() {
+  if (!telnet_) return {};
+  telnet_negotiate(telnet_->handle, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_->handle, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_->handle, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_->handle, TELNET_DO, TELNET_TELOPT_BINARY);
+  return take_replies();
+}
+
+std::string LineCodec::encode(std::string_view door_bytes) {
+  std::string text;
+  if (utf8_ && !transfer_) {
+    text.reserve(door_bytes.size());
+    for (const char c : door_bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      // Control bytes and ASCII carry the cursor and colour sequences.
+      if (byte < 0x80) {
+        text += c;
+      } else {
+        text += Utf8Encode(Cp437ToUnicode(byte));
+      }
+    }
+    door_bytes = text;
+  }
+  if (!telnet_) return std::string(door_bytes);
+  // Replies already waiting go first, in order.
+  telnet_send(telnet_->handle, door_bytes.data(), door_bytes.size());
+  return take_replies();
+}
+
+void LineCodec::decode(std::string_view wire, std::string& door_bytes) {
+  if (!telnet_) {
+    take_data(wire, door_bytes);
+    return;
+  }
+  if (failed_) return;
+  data_sink_ = &door_bytes;
+  telnet_recv(telnet_->handle, wire.data(), wire.size());
+  data_sink_ = nullptr;
+}
+
+std::string LineCodec::take_replies() {
+  std::string replies = std::move(replies_);
+  replies_.clear();
+  return replies;
+}
+
+void LineCodec::set_transfer_mode(bool on) {
+  transfer_ = on;
+  after_cr_ = false;
+  continuation_left_ = 0;
+}
+
+void LineCodec::take_data(std::string_view data, std::string& door_bytes) {
+  if (transfer_) {
+    door_bytes.append(data);
+    return;
+  }
+  for (const char c : data) {
+    // A telnet client ends a line with CR NUL or CR LF: one CR for the door.
+    if (telnet_ && after_cr_ && (c == '\0' || c == '\n')) {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == kCr;
+    if (utf8_) {
+      utf8_in(static_cast<unsigned char>(c), door_bytes);
+    } else {
+      door_bytes += c;
+    }
+  }
+}
+
+// Characters without a CP437 form, and broken sequences, are dropped.
+void LineCodec::utf8_in(unsigned char byte, std::string& door_bytes) {
+  if (byte < 0x80) {
+    continuation_left_ = 0;
+    door_bytes += static_cast<char>(byte);
+    return;
+  }
+  if ((byte & 0xC0) == 0x80) {
+    if (continuation_left_ == 0) return;
+    partial_ = (partial_ << 6) | (byte & 0x3F);
+    if (--continuation_left_ == 0) {
+      if (const auto cp437 = UnicodeToCp437(partial_)) door_bytes += static_cast<char>(*cp437);
+    }
+    return;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    partial_ = byte & 0x1F;
+    continuation_left_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    partial_ = byte & 0x0F;
+    continuation_left_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    partial_ = byte & 0x07;
+    continuation_left_ = 3;
+  } else {
+    continuation_left_ = 0;
+  }
+}
+
+}  // namespace machine
