@@ -133,16 +133,18 @@ bool Machine::pause_for_key(int ms) {
   }
 }
 
-void Machine::run_command(const std::string& command_line) {
+CommandResult Machine::run_command(const std::string& command_line) {
   flush();
   console_->suspend();
+  CommandResult result;
   try {
-    run_shell_command(command_line);
+    result = run_shell_command(command_line);
   } catch (...) {
     console_->resume(screen_);
     throw;
   }
   console_->resume(screen_);
+  return result;
 }
 
 void Machine::beep() { console_->beep(); }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/command.h"
 #include "machine/console.h"
 #include "machine/dos_files.h"
 #include "machine/hang_up.h"
@@ -63,8 +64,8 @@ class Machine {
   bool pause_for_key(int ms);
 
   // Runs a command line through /bin/sh -c in the current directory and waits
-  // for it; the console is handed back meanwhile.
-  void run_command(const std::string& command_line);
+  // for it; the console is handed back meanwhile. A hang-up ends it.
+  CommandResult run_command(const std::string& command_line);
 
   // The local bell.
   void beep();
