@@ -2,17 +2,23 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
+#include "machine/coded_line.h"
 #include "machine/command.h"
+#include "machine/command_relay.h"
 
 namespace machine {
 namespace {
 
 // A console that keeps reporting function keys must not keep read_key busy.
 constexpr int kFunctionKeysPerRead = 64;
+
+constexpr auto kQuietLine = std::chrono::milliseconds(500);
+constexpr auto kQuietWaitLimit = std::chrono::seconds(3);
 
 using Clock = std::chrono::steady_clock;
 
@@ -145,6 +151,44 @@ CommandResult Machine::run_command(const std::string& command_line) {
   }
   console_->resume(screen_);
   return result;
+}
+
+CommandResult Machine::run_transfer(const std::string& command_line, int com_port) {
+  Uart* uart = com_port >= 1 && com_port <= static_cast<int>(PortBus::kStandardBases.size())
+                   ? ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(com_port - 1)])
+                   : nullptr;
+  auto* coded = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
+  if (coded == nullptr) {
+    const CommandResult result = run_command(command_line);
+    if (uart != nullptr) drop_until_quiet(*uart);
+    return result;
+  }
+  flush();
+  console_->suspend();
+  CommandResult result;
+  try {
+    result = relay_command(command_line, *coded);
+  } catch (...) {
+    console_->resume(screen_);
+    throw;
+  }
+  console_->resume(screen_);
+  drop_until_quiet(*uart);
+  return result;
+}
+
+void Machine::drop_until_quiet(Uart& uart) {
+  Line& line = uart.line();
+  const Clock::time_point limit = Clock::now() + kQuietWaitLimit;
+  Clock::time_point quiet_from = Clock::now();
+  while (!hung_up() && uart.carrier_present()) {
+    while (line.read_byte() >= 0) quiet_from = Clock::now();
+    const Clock::time_point until = std::min(limit, quiet_from + kQuietLine);
+    const int wait_ms = MillisecondsLeft(until);
+    if (wait_ms <= 0 || line.input_fd() < 0) return;
+    pollfd fds[2] = {{line.input_fd(), POLLIN, 0}, {hang_up_.wake_fd(), POLLIN, 0}};
+    poll(fds, 2, wait_ms);
+  }
 }
 
 void Machine::beep() { console_->beep(); }

@@ -66,6 +66,12 @@ class Machine {
   // Runs a command line through /bin/sh -c in the current directory and waits
   // for it; the console is handed back meanwhile. A hang-up ends it.
   CommandResult run_command(const std::string& command_line);
+  // A transfer program for the caller on COM `com_port` (0: a local call).
+  // On a line with options it runs on pipes relayed through the line's
+  // codec. Afterwards the line must have been quiet for half a second (3 s
+  // at most): the caller's transfer program is still finishing, and what it
+  // sends meanwhile is dropped.
+  CommandResult run_transfer(const std::string& command_line, int com_port);
 
   // The local bell.
   void beep();
@@ -85,6 +91,7 @@ class Machine {
   // hang-up pipe, up to the timeout.
   void wait_on(int line_fd, int timeout_ms);
   void open_ports(const std::array<std::string, 4>& com_lines);
+  void drop_until_quiet(Uart& uart);
 
   // First: the handlers are in place before ncurses looks at them, and go last.
   HangUpWatch hang_up_;
