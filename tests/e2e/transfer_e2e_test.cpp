@@ -290,9 +290,9 @@ TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   EXPECT_TRUE(work_files_gone());
 }
 
-// The door cannot tell a broken-off transfer from a whole one: the last
-// packet date, the log line and the clean-up come all the same.
-TEST_F(TransferE2eTest, ADownloadBrokenOffCountsAsDone) {
+// A transfer broken off by the caller or by a hang-up is a failed download:
+// no last packet date, its own log line, the clean-up all the same.
+TEST_F(TransferE2eTest, ADownloadBrokenOffIsNoDownload) {
   struct Case {
     const char* label;
     bool hang_up;  // else the caller cancels with CTRL-X
@@ -316,10 +316,10 @@ TEST_F(TransferE2eTest, ADownloadBrokenOffCountsAsDone) {
       door->send_caller("Q");
     }
     EXPECT_EQ(door->wait_exit(), 0);
-    EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos)
+    EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos)
         << log_text();
-    EXPECT_EQ(last_packet_date(),
-              quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
+    EXPECT_EQ(log_text().find("D/Led"), std::string::npos) << log_text();
+    EXPECT_EQ(last_packet_date(), 0);
     EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
     EXPECT_TRUE(work_files_gone());
     door.reset();
