@@ -39,6 +39,7 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
   if (err >= 0) close(err);
   close(pair[1]);
   int peer = pair[0];
+  TelnetPeer* telnet = door.caller_telnet();  // the program sits behind the caller's telnet layer
   fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
   std::string to_line;
   std::string to_peer;
@@ -80,11 +81,21 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
       poll(&fds[1], 1, 20);
     }
     if (peer >= 0) {
-      if (!take(peer, to_line)) {  // the program has ended its side
+      std::string from_peer;
+      const bool peer_open = take(peer, from_peer);
+      to_line += telnet != nullptr ? telnet->encode(from_peer) : from_peer;
+      if (!peer_open) {  // the program has ended its side
         close(peer);
         peer = -1;
       } else if (!hung_up) {
-        take(line, to_peer);
+        std::string from_line;
+        take(line, from_line);
+        if (telnet != nullptr) {
+          to_peer += telnet->decode(from_line);
+          to_line += telnet->take_outgoing();
+        } else {
+          to_peer += from_line;
+        }
         give(peer, to_peer);
       }
     }

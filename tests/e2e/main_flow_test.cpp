@@ -128,3 +128,39 @@ TEST_F(MainFlowTest, LostCarrierAtAnyScreenEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller on a UTF-8 terminal (the door's standard I/O, QUIV_COM1=stdio,utf8)
+// sees the menu's frame as the box characters the console shows.
+TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
+  quiv_test::DoorOptions options;
+  options.args = bbs.door_args;
+  options.env = bbs.environment;
+  options.cwd = bbs.cwd;
+  options.line = quiv_test::CallerLine::kStdio;
+  options.line_options = ",utf8";
+  options.utf8_caller = true;
+  quiv_test::DoorProcess door(options);
+  ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump();
+  const quiv_test::VtermScreen& screen = door.caller_screen();
+  struct Expected {
+    int row;
+    int col;
+    char32_t glyph;
+  } cells[] = {{9, 26, U'┌'}, {9, 27, U'≡'}, {9, 28, U'─'}, {9, 53, U'≡'}, {9, 54, U'┐'}, {10, 26, U'│'}};
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.col));
+    EXPECT_EQ(screen.cell(e.row, e.col).code_point, e.glyph);
+    EXPECT_EQ(screen.cell(e.row, e.col).fg, quiv_test::PcColour(37, true)) << "colours pass unchanged";
+  }
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int col = 1; col <= screen.cols(); ++col) {
+      ASSERT_NE(screen.cell(row, col).code_point, U'\uFFFD') << "no broken UTF-8 at " << row << "," << col;
+    }
+  }
+  door.send_caller("Q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/dos_path.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
@@ -106,12 +107,14 @@ class TransferE2eTest : public ::testing::Test {
     options.method = method;
     bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", options);
     fs::create_directories(caller_dir());
+    if (before_door) before_door();
     quiv_test::DoorOptions door_options;
     door_options.args = bbs.door_args;
     if (automatic) door_options.args.push_back("/A");
     door_options.env = bbs.environment;
     door_options.cwd = bbs.cwd;
     door_options.line = line;
+    if (adjust_door) adjust_door(door_options);
     door = std::make_unique<DoorProcess>(door_options);
     if (!automatic) {
       ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
@@ -198,6 +201,8 @@ class TransferE2eTest : public ::testing::Test {
   quiv_test::TempDir root{"transfer-e2e"};
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
+  std::function<void()> before_door;                            // the BBS written, the door not yet started
+  std::function<void(quiv_test::DoorOptions&)> adjust_door;     // the door's line and caller
 };
 
 // The caller's line kinds and the methods, each with the other.
@@ -469,6 +474,78 @@ TEST_F(TransferE2eTest, WholeCall) {
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes 7-Zip cannot shrink, half of them 0xFF: stored as they are, they
+// fill the packet with bytes that a telnet line must double.
+std::string Uncompressible(std::size_t size) {
+  std::string bytes(size, '\xff');
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < size; i += 2) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::size_t CountOf(const std::string& bytes, char c) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+}
+
+// A caller on a telnet client over TCP, the door given the connection as
+// fd:N,telnet: the transfer programs run on the door's relay, the caller's
+// rz and sz behind the client's telnet layer.
+TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
+  const fs::path sent_copy = root.path() / "sent.copy";
+  before_door = [&] {
+    const fs::path noise = root.path() / "NOISE.BIN";
+    write_file_bytes(noise, Uncompressible(200000));
+    bbs.config.comp_util = "7z a -tzip -mx0 -bso0 -bsp0 $1 $2 " + machine::shell_quote(noise.string());
+    // A copy of what the door sends, for the comparison (one "$2" only).
+    bbs.config.dl_com = "p=$2; cp \"$p\" " + machine::shell_quote(sent_copy.string()) + " && sh " +
+                        machine::shell_quote((bbs.cwd / "line.sh").string()) + " $1 sz -q \"$p\"";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+  };
+  adjust_door = [](quiv_test::DoorOptions& options) {
+    options.line_options = ",telnet";
+    options.telnet_caller = true;
+  };
+  Start("FBBS", false, quiv_test::CallerLine::kTcp);
+  EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
+
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  const fs::path received = ReceivePacket(packet_name);
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  const std::string packet = read_file_bytes(received);
+  EXPECT_GT(CountOf(packet, '\xff'), 100000u);
+  EXPECT_TRUE(packet == read_file_bytes(sent_copy)) << "the packet changed on the way";
+  EXPECT_EQ(std::to_string(packet.size()), size_text);
+  EXPECT_NE(log_text().find(" D/Led: " + size_text + " bytes from 14 days"), std::string::npos) << log_text();
+
+  const fs::path unpacked = caller_dir() / "unpacked";
+  ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+  const auto entries = PacketEntries(quiv_test::ReadPacketFiles(unpacked).files_dat);
+  const auto areas = bbs.visible_areas();
+  std::string tag_bytes;
+  std::vector<sample_bbs::Offer> offers;
+  for (const PacketEntry& entry : entries) {
+    const sample_bbs::SampleArea& area = *areas[entry.area - 1];
+    if (area.download_level > bbs.options.security_level || offers.size() == 3) continue;
+    const fs::path on_disk = bbs.host(area.dos_path + "\\" + entry.name);
+    offers.push_back({entry.area, area.name, entry.name, static_cast<std::uint32_t>(fs::file_size(on_disk))});
+    tag_bytes += TagRecord(entry.name, static_cast<std::uint16_t>(entry.area));
+  }
+  ASSERT_EQ(offers.size(), 3u);
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_bytes);
+  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+  Quit();
+  EXPECT_EQ(sample_bbs::ReadOffers(bbs), offers);
+  EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"), std::string::npos)
+      << log_text();
 }
 
 }  // namespace

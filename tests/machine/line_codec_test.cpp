@@ -13,6 +13,7 @@
 #include "machine/coded_line.h"
 #include "machine/line.h"
 #include "machine/line_setting.h"
+#include "tests/support/pty.h"
 #include "tests/support/socket_pair.h"
 
 namespace {
@@ -226,6 +227,28 @@ TEST(CodedLineTest, GarbageFromTheClientIsALostCarrier) {
     EXPECT_EQ(line->read_byte(), -1);
   }
   EXPECT_FALSE(line->carrier());
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's UTF-8 terminal on a terminal line: é typed there is the door's
+// CP437 é.
+TEST(CodedLineTest, AUtf8KeyOnATerminalLineArrivesAsItsCp437Byte) {
+  quiv_test::Pty pty;
+  pty.set_raw();
+  auto line = machine::open_line(pty.slave_path() + ",utf8");
+  pty.write("é\x1b[A");
+  std::string keys;
+  while (keys.size() < 4) {
+    const int byte = NextByte(*line);
+    if (byte < 0) break;
+    keys += static_cast<char>(byte);
+  }
+  EXPECT_EQ(keys, "\x82\x1b[A");
+  line->write_all("\xc9\xcd\xbb");
+  EXPECT_EQ(pty.read_available(5000), "╔═╗");
 }
 
 }  // namespace

@@ -588,6 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,
                              case CallerLine::kPty: return "pty";
                              case CallerLine::kSocket: return "socket";
                              case CallerLine::kStdio: return "stdio";
+                             case CallerLine::kTcp: return "tcp";
                            }
                            return "line";
                          });

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +142,25 @@ int decode_status(int status) {
   return -1;
 }
 
+// A TCP connection on 127.0.0.1: {the caller's end, the door's end}.
+void tcp_pair(int pair[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("listen on 127.0.0.1");
+  }
+  pair[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
+  pair[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (pair[1] < 0) fail("accept");
+  close(listener);
+}
+
 }  // namespace
 
 struct DoorProcess::Impl {
@@ -149,7 +170,8 @@ struct DoorProcess::Impl {
   int child_socket = -1;   // the door's end, closed once it runs
   int stdout_fd = -1;
   int stderr_fd = -1;
-  VtermScreen caller_screen{ScreenMode::kCp437Caller};
+  std::unique_ptr<VtermScreen> caller_screen;
+  std::unique_ptr<TelnetPeer> telnet;
   std::unique_ptr<VtermScreen> console_screen;
   std::string caller_bytes;
   std::string console_bytes;
@@ -167,6 +189,9 @@ struct DoorProcess::Impl {
 
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   ignore_sigpipe();
+  impl_->caller_screen = std::make_unique<VtermScreen>(options_.utf8_caller ? ScreenMode::kUtf8Console
+                                                                            : ScreenMode::kCp437Caller);
+  if (options_.telnet_caller) impl_->telnet = std::make_unique<TelnetPeer>();
   std::map<std::string, std::string> settings;
   const std::string com = "QUIV_COM" + std::to_string(options_.com_port);
   SpawnSpec spec;
@@ -189,19 +214,25 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
       if (options_.raw_caller_line) impl_->caller_pty->set_raw();
       set_nonblocking(impl_->caller_pty->master_fd());
       if (options_.line == CallerLine::kPty) {
-        settings[com] = impl_->caller_pty->slave_path();
+        settings[com] = impl_->caller_pty->slave_path() + options_.line_options;
       } else {
         spec.stdio_terminal = impl_->caller_pty->slave_path();
+        if (!options_.line_options.empty()) settings[com] = "stdio" + options_.line_options;
       }
       break;
-    case CallerLine::kSocket: {
+    case CallerLine::kSocket:
+    case CallerLine::kTcp: {
       int pair[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
+      if (options_.line == CallerLine::kTcp) {
+        tcp_pair(pair);
+      } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        fail("socketpair");
+      }
       impl_->caller_socket = pair[0];
       impl_->child_socket = pair[1];
       set_nonblocking(pair[0]);
       spec.inherited_fd = pair[1];
-      settings[com] = "fd:" + std::to_string(pair[1]);
+      settings[com] = "fd:" + std::to_string(pair[1]) + options_.line_options;
       break;
     }
   }
@@ -288,9 +319,16 @@ void DoorProcess::pump(int timeout_ms) {
       std::string chunk;
       const bool open = read_into(fds[i].fd, chunk, got);
       if (owners[i] == &caller) {
+        if (impl_->telnet) {
+          chunk = impl_->telnet->decode(chunk);
+          const std::string answers = impl_->telnet->take_outgoing();
+          if (!answers.empty() && write(caller, answers.data(), answers.size()) < 0) {
+            // a closed line takes no answers
+          }
+        }
         impl_->caller_bytes += chunk;
-        impl_->caller_screen.feed(chunk);
-        impl_->caller_screen.take_answers();  // a PC caller's terminal answers nothing
+        impl_->caller_screen->feed(chunk);
+        impl_->caller_screen->take_answers();  // a PC caller's terminal answers nothing
         if (!open && impl_->caller_socket >= 0) {
           close(impl_->caller_socket);
           impl_->caller_socket = -1;
@@ -316,7 +354,7 @@ void DoorProcess::pump(int timeout_ms) {
 
 VtermScreen& DoorProcess::caller_screen() {
   pump(0);
-  return impl_->caller_screen;
+  return *impl_->caller_screen;
 }
 
 VtermScreen& DoorProcess::console_screen() {
@@ -366,8 +404,14 @@ void write_all(DoorProcess& door, int fd, std::string_view bytes) {
 void DoorProcess::send_caller(std::string_view bytes) {
   const int fd = impl_->caller_fd();
   if (fd < 0) throw std::logic_error("the caller has hung up");
-  write_all(*this, fd, bytes);
+  if (impl_->telnet) {
+    write_all(*this, fd, impl_->telnet->encode(bytes));
+  } else {
+    write_all(*this, fd, bytes);
+  }
 }
+
+TelnetPeer* DoorProcess::caller_telnet() { return impl_->telnet.get(); }
 
 void DoorProcess::send_console(std::string_view bytes) {
   const int fd = impl_->console_fd();
@@ -380,7 +424,7 @@ void DoorProcess::send_caller_key(Key key) { send_caller(caller_screen().key_byt
 void DoorProcess::send_console_key(Key key) { send_console(console_screen().key_bytes(key)); }
 
 bool DoorProcess::wait_caller_text(std::string_view cp437, int timeout_ms) {
-  return wait_until([&] { return impl_->caller_screen.contains(cp437); }, timeout_ms);
+  return wait_until([&] { return impl_->caller_screen->contains(cp437); }, timeout_ms);
 }
 
 bool DoorProcess::wait_console_text(std::string_view cp437, int timeout_ms) {

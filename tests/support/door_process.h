@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/telnet_peer.h"
 #include "tests/support/vterm_screen.h"
 
 namespace quiv_test {
@@ -41,7 +42,8 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 // The door as built by this tree.
 const char* DoorBinary();
 
-enum class CallerLine { kPty, kStdio, kSocket };
+// kTcp: a TCP connection on 127.0.0.1, the door's end as fd:N.
+enum class CallerLine { kPty, kStdio, kSocket, kTcp };
 enum class ConsoleKind { kNone, kPty };
 
 struct DoorOptions {
@@ -54,6 +56,9 @@ struct DoorOptions {
   int com_port = 1;                             // n of QUIV_COM<n>
   bool raw_caller_line = true;                  // set the line's pty raw first
   std::string program;                          // empty: the door (tests may run /bin/sh)
+  std::string line_options;                     // after the line in QUIV_COM<n>: ",telnet,utf8"
+  bool telnet_caller = false;                   // the caller's side speaks telnet (TelnetPeer)
+  bool utf8_caller = false;                     // the caller's terminal reads UTF-8
 };
 
 class DoorProcess {
@@ -75,6 +80,9 @@ class DoorProcess {
   // such as the caller's ZMODEM peer. Nothing reads it while the test
   // neither waits nor looks.
   int caller_fd() const;
+  // The caller's telnet layer (DoorOptions::telnet_caller), or null: a
+  // program on the caller's end speaks through it.
+  TelnetPeer* caller_telnet();
 
   // Screens, brought up to date with what has arrived so far.
   VtermScreen& caller_screen();
