@@ -4,6 +4,7 @@
 // runs its own `sz` / `rz` on the line.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -546,6 +547,33 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
   EXPECT_EQ(sample_bbs::ReadOffers(bbs), offers);
   EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"), std::string::npos)
       << log_text();
+}
+
+}  // namespace
+
+namespace {
+
+// The BBS signals only the door while a sender that shrugs off SIGHUP and
+// SIGTERM runs: the door passes the hang-up on until nothing of the sender
+// is left, and takes its normal way out, the download counted as failed.
+TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
+  const fs::path pid_file = root.path() / "sender.pid";
+  before_door = [&] {
+    bbs.config.dl_com = "trap '' HUP TERM; sleep 60 & echo $! > " + machine::shell_quote(pid_file.string()) +
+                        "; wait; wait; echo $2 $1";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+  };
+  Start("FBBS");
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  door->send_caller("\r");
+  ASSERT_TRUE(door->wait_until([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
+  const pid_t sender = std::stoi(read_file_bytes(pid_file));
+  kill(door->pid(), SIGHUP);
+  EXPECT_EQ(door->wait_exit(), 0) << door->stderr_text();
+  EXPECT_TRUE(kill(sender, 0) != 0 && errno == ESRCH) << "the sender outlived the door";
+  EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos) << log_text();
+  EXPECT_EQ(last_packet_date(), 0);
+  EXPECT_TRUE(work_files_gone());
 }
 
 }  // namespace
