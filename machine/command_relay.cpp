@@ -13,7 +13,7 @@
 namespace machine {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = 256 * 1024;
 // How long the rest of a finished program's output may wait for room on the
 // line before the caller counts as gone, as for the door's own writes.
 constexpr int kStallLimitMs = 10000;

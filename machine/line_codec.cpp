@@ -2,6 +2,7 @@
 
 #include <libtelnet.h>
 
+#include <cstring>
 #include <new>
 
 #include "machine/cp437.h"
@@ -20,6 +21,7 @@ const telnet_telopt_t kOptions[] = {
 };
 
 constexpr char kCr = '\r';
+constexpr int kIac = 0xFF;
 
 }  // namespace
 
@@ -85,9 +87,23 @@ std::string LineCodec::encode(std::string_view door_bytes) {
     door_bytes = text;
   }
   if (!telnet_) return std::string(door_bytes);
-  // Replies already waiting go first, in order.
-  telnet_send(telnet_->handle, door_bytes.data(), door_bytes.size());
-  return take_replies();
+  // Replies already waiting go first, in order. Runs without an IAC go out
+  // as they are, found with memchr: a transfer's 64 KiB pieces would
+  // otherwise be scanned a byte at a time. Each IAC is libtelnet's to escape.
+  std::string wire = take_replies();
+  wire.reserve(wire.size() + door_bytes.size() + door_bytes.size() / 64);
+  while (!door_bytes.empty()) {
+    const void* found = std::memchr(door_bytes.data(), kIac, door_bytes.size());
+    const std::size_t run = found == nullptr ? door_bytes.size()
+                                             : static_cast<std::size_t>(static_cast<const char*>(found) - door_bytes.data());
+    wire.append(door_bytes.data(), run);
+    door_bytes.remove_prefix(run);
+    if (door_bytes.empty()) break;
+    telnet_send(telnet_->handle, door_bytes.data(), 1);
+    wire += take_replies();
+    door_bytes.remove_prefix(1);
+  }
+  return wire;
 }
 
 void LineCodec::decode(std::string_view wire, std::string& door_bytes) {
