@@ -163,4 +163,23 @@ TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
   EXPECT_EQ(door.wait_exit(), 0);
 }
 
+
+// A client on the telnet port that is no telnet client: its endless
+// sub-negotiation is a lost carrier, and the door takes its normal way out.
+TEST_F(MainFlowTest, GarbageOnATelnetSocketIsALostCarrier) {
+  quiv_test::DoorOptions options;
+  options.args = bbs.door_args;
+  options.env = bbs.environment;
+  options.cwd = bbs.cwd;
+  options.line = quiv_test::CallerLine::kTcp;
+  options.line_options = ",telnet";
+  quiv_test::DoorProcess door(options);
+  ASSERT_TRUE(door.wait_until([&] { return door.caller_bytes().find("Q]uit") != std::string::npos ||
+                                           door.caller_bytes().find(kMenuText) != std::string::npos; }))
+      << door.caller_bytes();
+  EXPECT_EQ(door.caller_bytes().substr(0, 12), std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12))
+      << "the greeting comes first";
+  door.send_caller("\xff\xfa\x18" + std::string(64 * 1024, 'g'));
+  EXPECT_EQ(door.wait_exit(), 0) << door.stderr_text();
+}
 }  // namespace
