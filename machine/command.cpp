@@ -81,12 +81,6 @@ int OpenExitFd(pid_t pid) {
 #endif
 }
 
-bool HungUp() {
-  const int fd = hang_up_wake_fd();
-  if (fd < 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) == 1;
-}
 
 // Ctrl-\ typed at the console belongs to the command.
 class QuitIgnored {
@@ -182,7 +176,7 @@ void CommandProcess::give_terminal_back() {
 }
 
 CommandResult run_shell_command(const std::string& command_line) {
-  if (HungUp()) return CommandResult{-1, true};  // a transfer on a dead line is none
+  if (hang_up_signalled()) return CommandResult{-1, true};  // a transfer on a dead line is none
   const QuitIgnored quit_ignored;
   CommandProcess command(command_line, -1, -1, true);
   for (;;) {
@@ -195,7 +189,7 @@ CommandResult run_shell_command(const std::string& command_line) {
     }
   }
   CommandResult result = command.result();
-  if (HungUp()) result.hung_up = true;
+  if (hang_up_signalled()) result.hung_up = true;
   return result;
 }
 

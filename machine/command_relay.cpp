@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "machine/descriptor_flag.h"
 #include "machine/hang_up.h"
 
 namespace machine {
@@ -42,42 +43,6 @@ class Pipe {
   }
   int read_end = -1;
   int write_end = -1;
-};
-
-// The line's descriptors may be shared with the BBS: non-blocking only while
-// the relay runs.
-class NonBlocking {
- public:
-  explicit NonBlocking(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
-  }
-  ~NonBlocking() {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_);
-  }
-  NonBlocking(const NonBlocking&) = delete;
-  NonBlocking& operator=(const NonBlocking&) = delete;
-
- private:
-  int fd_;
-  int flags_;
-};
-
-// The program must not hold the caller's socket: a copy left running would
-// keep the connection open after the door has gone.
-class KeptFromCommands {
- public:
-  explicit KeptFromCommands(int fd) : fd_(fd), flags_(fd > STDERR_FILENO ? fcntl(fd, F_GETFD) : -1) {
-    if (flags_ >= 0 && !(flags_ & FD_CLOEXEC)) fcntl(fd_, F_SETFD, flags_ | FD_CLOEXEC);
-  }
-  ~KeptFromCommands() {
-    if (flags_ >= 0 && !(flags_ & FD_CLOEXEC)) fcntl(fd_, F_SETFD, flags_);
-  }
-  KeptFromCommands(const KeptFromCommands&) = delete;
-  KeptFromCommands& operator=(const KeptFromCommands&) = delete;
-
- private:
-  int fd_;
-  int flags_;
 };
 
 class TransferMode {
@@ -129,21 +94,18 @@ ReadOutcome ReadChunk(int fd, char* buffer, std::size_t& count) {
   return ReadOutcome::kEnd;
 }
 
-bool HungUp() {
-  const int fd = hang_up_wake_fd();
-  pollfd p{fd, POLLIN, 0};
-  return fd >= 0 && poll(&p, 1, 0) == 1;
-}
 
 }  // namespace
 
 CommandResult relay_command(const std::string& command_line, CodedLine& line) {
-  if (HungUp()) return CommandResult{-1, true};
+  if (hang_up_signalled()) return CommandResult{-1, true};
   const int line_in = line.host().input_fd();
   const int line_out = line.host().output_fd();
   const TransferMode transfer_mode(line.codec());
-  const KeptFromCommands line_in_kept(line_in);
-  const KeptFromCommands line_out_kept(line_out);
+  // The program must not hold the caller's socket: a copy left running would
+  // keep the connection open after the door has gone.
+  const auto line_in_kept = ScopedDescriptorFlag::close_on_exec(line_in > STDERR_FILENO ? line_in : -1);
+  const auto line_out_kept = ScopedDescriptorFlag::close_on_exec(line_out > STDERR_FILENO ? line_out : -1);
   Pipe to_command;
   Pipe from_command;
   // A line that is the door's controlling terminal stays the door's to read.
@@ -151,10 +113,12 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
                          !IsControllingTerminal(line_in));
   to_command.close_read();
   from_command.close_write();
-  const NonBlocking line_in_mode(line_in);
-  const NonBlocking line_out_mode(line_out);
-  const NonBlocking command_in_mode(to_command.write_end);
-  const NonBlocking command_out_mode(from_command.read_end);
+  // The line's descriptors may be shared with the BBS: non-blocking only
+  // while the relay runs.
+  const auto line_in_mode = ScopedDescriptorFlag::non_blocking(line_in);
+  const auto line_out_mode = ScopedDescriptorFlag::non_blocking(line_out);
+  const auto command_in_mode = ScopedDescriptorFlag::non_blocking(to_command.write_end);
+  const auto command_out_mode = ScopedDescriptorFlag::non_blocking(from_command.read_end);
 
   Outgoing to_caller;
   Outgoing to_program;

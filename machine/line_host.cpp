@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "machine/descriptor_flag.h"
 #include "machine/hang_up.h"
 #include "machine/host_line.h"
 
@@ -34,24 +35,6 @@ bool HasModemLines(int fd) {
   int bits = 0;
   return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
-
-// The descriptor may be shared with the BBS (standard output), so it is
-// non-blocking only while the door writes, and put back afterwards.
-class NonBlockingWhileWriting {
- public:
-  explicit NonBlockingWhileWriting(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
-  }
-  ~NonBlockingWhileWriting() {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_);
-  }
-  NonBlockingWhileWriting(const NonBlockingWhileWriting&) = delete;
-  NonBlockingWhileWriting& operator=(const NonBlockingWhileWriting&) = delete;
-
- private:
-  int fd_;
-  int flags_;
-};
 
 bool PendingInput(int fd) {
   int count = 0;
@@ -103,7 +86,9 @@ std::size_t HostLine::read_waiting(char* buffer, std::size_t size) {
 
 void HostLine::write_all(std::string_view bytes) {
   if (lost_ || bytes.empty()) return;
-  NonBlockingWhileWriting non_blocking(out_is_socket_ ? -1 : out_fd_);
+  // The descriptor may be shared with the BBS (standard output): non-blocking
+  // only while the door writes.
+  const auto non_blocking = ScopedDescriptorFlag::non_blocking(out_is_socket_ ? -1 : out_fd_);
   while (!bytes.empty()) {
     const ssize_t n = out_is_socket_
                           ? ::send(out_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)

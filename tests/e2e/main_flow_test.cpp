@@ -21,12 +21,18 @@ class MainFlowTest : public ::testing::Test {
  protected:
   void SetUp() override { bbs = sample_bbs::WriteSampleBbs(root.path()); }
 
-  std::unique_ptr<quiv_test::DoorProcess> Start(std::vector<std::string> extra_args = {}) {
+  // The door for the sample BBS's caller.
+  quiv_test::DoorOptions Options() const {
     quiv_test::DoorOptions options;
     options.args = bbs.door_args;
-    options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
     options.env = bbs.environment;
     options.cwd = bbs.cwd;
+    return options;
+  }
+
+  std::unique_ptr<quiv_test::DoorProcess> Start(std::vector<std::string> extra_args = {}) {
+    quiv_test::DoorOptions options = Options();
+    options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
     return std::make_unique<quiv_test::DoorProcess>(options);
   }
 
@@ -134,10 +140,7 @@ namespace {
 // A caller on a UTF-8 terminal (the door's standard I/O, QUIV_COM1=stdio,utf8)
 // sees the menu's frame as the box characters the console shows.
 TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
-  quiv_test::DoorOptions options;
-  options.args = bbs.door_args;
-  options.env = bbs.environment;
-  options.cwd = bbs.cwd;
+  quiv_test::DoorOptions options = Options();
   options.line = quiv_test::CallerLine::kStdio;
   options.line_options = ",utf8";
   options.utf8_caller = true;
@@ -167,10 +170,7 @@ TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
 // A client on the telnet port that is no telnet client: its endless
 // sub-negotiation is a lost carrier, and the door takes its normal way out.
 TEST_F(MainFlowTest, GarbageOnATelnetSocketIsALostCarrier) {
-  quiv_test::DoorOptions options;
-  options.args = bbs.door_args;
-  options.env = bbs.environment;
-  options.cwd = bbs.cwd;
+  quiv_test::DoorOptions options = Options();
   options.line = quiv_test::CallerLine::kTcp;
   options.line_options = ",telnet";
   quiv_test::DoorProcess door(options);
