@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,24 @@ class Pipe {
   }
   int read_end = -1;
   int write_end = -1;
+};
+
+// A program that ends before it has read everything, or a line that has
+// gone: the write fails with EPIPE instead of ending the door.
+class BrokenPipesIgnored {
+ public:
+  BrokenPipesIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~BrokenPipesIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
+  BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+  BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
 };
 
 class TransferMode {
@@ -101,6 +120,7 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
   if (hang_up_signalled()) return CommandResult{-1, true};
   const int line_in = line.host().input_fd();
   const int line_out = line.host().output_fd();
+  const BrokenPipesIgnored broken_pipes_ignored;
   const TransferMode transfer_mode(line.codec());
   // The program must not hold the caller's socket: a copy left running would
   // keep the connection open after the door has gone.

@@ -140,6 +140,21 @@ TEST_F(CommandRelayTest, AUtf8LineIsUntranslatedDuringATransfer) {
       << "translated again afterwards";
 }
 
+// A program that stops reading while the caller still sends: the rest goes
+// nowhere, and neither the relay nor the door is taken down by it.
+TEST_F(CommandRelayTest, AProgramThatStopsReadingEndsTheRelayCleanly) {
+  auto line = machine::open_line(sockets_.setting() + ",telnet");
+  const std::string flood(4 * 1024 * 1024, 'f');
+  std::thread caller([&] { Exchange(sockets_.caller, flood, [](const std::string&) { return false; }); });
+  const machine::CommandResult result = machine::relay_command(
+      "head -c 10 > " + quoted("got.bin"), dynamic_cast<machine::CodedLine&>(*line));
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_EQ(read_file_bytes(file("got.bin")), std::string(10, 'f'));
+  EXPECT_TRUE(line->carrier());
+  shutdown(sockets_.door, SHUT_RDWR);  // ends the caller's exchange
+  caller.join();
+}
+
 // The caller gone in the middle, or the BBS's hang-up signal: the relay
 // ends and so does the program, whatever it was doing.
 TEST_F(CommandRelayTest, AHangUpEndsTheRelayAndTheProgram) {
