@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,40 +141,40 @@ bool Machine::pause_for_key(int ms) {
 }
 
 CommandResult Machine::run_command(const std::string& command_line) {
-  flush();
-  console_->suspend();
-  CommandResult result;
-  try {
-    result = run_shell_command(command_line);
-  } catch (...) {
-    console_->resume(screen_);
-    throw;
+  // A command's standard I/O must not be a line with options: on such a
+  // line it runs relayed, like a transfer.
+  CodedLine* coded = nullptr;
+  for (const std::uint16_t base : PortBus::kStandardBases) {
+    Uart* uart = ports_.uart_at(base);
+    auto* line = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
+    if (line != nullptr && (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
+      coded = line;
+    }
   }
-  console_->resume(screen_);
-  return result;
+  return run_on(command_line, coded);
 }
 
 CommandResult Machine::run_transfer(const std::string& command_line, int com_port) {
   Uart* uart = com_port >= 1 && com_port <= static_cast<int>(PortBus::kStandardBases.size())
                    ? ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(com_port - 1)])
                    : nullptr;
-  auto* coded = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
-  if (coded == nullptr) {
-    const CommandResult result = run_command(command_line);
-    if (uart != nullptr) drop_until_quiet(*uart);
-    return result;
-  }
+  if (uart == nullptr) return run_command(command_line);
+  const CommandResult result = run_on(command_line, dynamic_cast<CodedLine*>(&uart->line()));
+  drop_until_quiet(*uart);
+  return result;
+}
+
+CommandResult Machine::run_on(const std::string& command_line, CodedLine* relayed_line) {
   flush();
   console_->suspend();
   CommandResult result;
   try {
-    result = relay_command(command_line, *coded);
+    result = relayed_line != nullptr ? relay_command(command_line, *relayed_line) : run_shell_command(command_line);
   } catch (...) {
     console_->resume(screen_);
     throw;
   }
   console_->resume(screen_);
-  drop_until_quiet(*uart);
   return result;
 }
 

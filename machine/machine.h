@@ -20,6 +20,8 @@
 
 namespace machine {
 
+class CodedLine;
+
 // The settings a host hands the machine (QUIV_DRIVE_*, QUIV_COM*, QUIV_CONSOLE).
 struct MachineSettings {
   DriveTable drives;
@@ -64,7 +66,9 @@ class Machine {
   bool pause_for_key(int ms);
 
   // Runs a command line through /bin/sh -c in the current directory and waits
-  // for it; the console is handed back meanwhile. A hang-up ends it.
+  // for it; the console is handed back meanwhile. A hang-up ends it. When a
+  // line with options is the door's standard I/O, the command's standard
+  // I/O is relayed through it instead.
   CommandResult run_command(const std::string& command_line);
   // A transfer program for the caller on COM `com_port` (0: a local call).
   // On a line with options it runs on pipes relayed through the line's
@@ -92,6 +96,7 @@ class Machine {
   void wait_on(int line_fd, int timeout_ms);
   void open_ports(const std::array<std::string, 4>& com_lines);
   void drop_until_quiet(Uart& uart);
+  CommandResult run_on(const std::string& command_line, CodedLine* relayed_line);
 
   // First: the handlers are in place before ncurses looks at them, and go last.
   HangUpWatch hang_up_;

@@ -183,6 +183,32 @@ TEST_F(CommandRelayTest, AHangUpEndsTheRelayAndTheProgram) {
   }
 }
 
+// The archiver is no transfer, but on a telnet line that is the door's
+// standard I/O its output must pass the telnet layer too; on a line of its
+// own (fd:N) the command's standard I/O is the door's, as without options.
+TEST_F(CommandRelayTest, AnyCommandOnATelnetLineOnStandardIoIsRelayed) {
+  const std::string caller_copy = file("caller.bin").string();
+  for (const bool on_stdio : {true, false}) {
+    SCOPED_TRACE(on_stdio ? "stdio,telnet" : "fd:N,telnet");
+    SocketPair sockets;
+    const std::string out = file("stdout.txt").string();
+    const int code = run_in_child([&] {
+      const int door_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (dup2(on_stdio ? sockets.door : door_out, STDOUT_FILENO) < 0) return 90;
+      if (on_stdio && dup2(sockets.door, STDIN_FILENO) < 0) return 91;
+      Machine machine(machine::DriveTable{}, machine::make_null_console());
+      machine.ports().attach(1, machine::open_line(on_stdio ? "stdio,telnet" : sockets.setting() + ",telnet"));
+      return machine.run_command("printf 'a\\377b'").succeeded() ? 0 : 92;
+    });
+    EXPECT_EQ(code, 0);
+    shutdown(sockets.door, SHUT_RDWR);
+    const std::string wire = Exchange(sockets.caller, "", [](const std::string&) { return false; });
+    ASSERT_GE(wire.size(), 12u) << "the greeting";
+    EXPECT_EQ(wire.substr(12), on_stdio ? "a\xff\xff" "b"s : ""s);
+    EXPECT_EQ(read_file_bytes(out), on_stdio ? ""s : "a\xff" "b"s);
+  }
+}
+
 // After each transfer the line must be quiet for a moment: what the
 // caller's transfer program sends meanwhile is not a key.
 TEST_F(CommandRelayTest, WhatTheCallerSendsJustAfterATransferIsDropped) {
