@@ -113,11 +113,11 @@ ReadOutcome ReadChunk(int fd, char* buffer, std::size_t& count) {
   return ReadOutcome::kEnd;
 }
 
-
 }  // namespace
 
 CommandResult relay_command(const std::string& command_line, CodedLine& line) {
-  if (hang_up_signalled()) return CommandResult{-1, true};
+  // A transfer on a dead line is none.
+  if (hang_up_signalled() || !line.carrier()) return CommandResult{-1, true};
   const int line_in = line.host().input_fd();
   const int line_out = line.host().output_fd();
   const BrokenPipesIgnored broken_pipes_ignored;
@@ -137,15 +137,16 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
   // while the relay runs.
   const auto line_in_mode = ScopedDescriptorFlag::non_blocking(line_in);
   const auto line_out_mode = ScopedDescriptorFlag::non_blocking(line_out);
-  const auto command_in_mode = ScopedDescriptorFlag::non_blocking(to_command.write_end);
-  const auto command_out_mode = ScopedDescriptorFlag::non_blocking(from_command.read_end);
+  // The door's ends of the pipes are its own (the program's stay blocking).
+  fcntl(to_command.write_end, F_SETFL, O_NONBLOCK);
+  fcntl(from_command.read_end, F_SETFL, O_NONBLOCK);
 
   Outgoing to_caller;
   Outgoing to_program;
   to_program.bytes = line.take_decoded();  // what the caller sent before it started
   std::string chunk(kChunk, '\0');
   bool exited = false;
-  bool caller_gone = line.host().lost();
+  bool caller_gone = false;
   while (!caller_gone) {
     if (!exited && command.reap()) exited = true;
     // Once the program has ended, what it wrote is sent and the relay ends.
