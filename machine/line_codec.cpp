@@ -41,6 +41,12 @@ struct TelnetEvents {
         if (codec.data_sink_ != nullptr && !codec.failed_) codec.take_data({event.data.buffer, event.data.size}, *codec.data_sink_);
         break;
       case TELNET_EV_SEND: codec.replies_.append(event.data.buffer, event.data.size); break;
+      case TELNET_EV_DO:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_out_ = true;
+        break;
+      case TELNET_EV_DONT:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_out_ = false;
+        break;
       // An overlong or malformed command: the client is not speaking telnet.
       case TELNET_EV_WARNING:
       case TELNET_EV_ERROR: codec.failed_ = true; break;
@@ -87,6 +93,17 @@ std::string LineCodec::encode(std::string_view door_bytes) {
     door_bytes = text;
   }
   if (!telnet_) return std::string(door_bytes);
+  if (!binary_out_ && !transfer_ && door_bytes.find(kCr) != std::string_view::npos) {
+    // Outside binary a CR is followed by LF or NUL.
+    std::string padded;
+    padded.reserve(door_bytes.size() + 8);
+    for (std::size_t i = 0; i < door_bytes.size(); ++i) {
+      padded += door_bytes[i];
+      if (door_bytes[i] == kCr && (i + 1 == door_bytes.size() || door_bytes[i + 1] != '\n')) padded += '\0';
+    }
+    text = std::move(padded);
+    door_bytes = text;
+  }
   // Replies already waiting go first, in order. Runs without an IAC go out
   // as they are, found with memchr: a transfer's 64 KiB pieces would
   // otherwise be scanned a byte at a time. Each IAC is libtelnet's to escape.

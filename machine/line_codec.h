@@ -1,7 +1,8 @@
 #pragma once
 // What a line option changes between the door's bytes and the bytes on the
-// wire: telnet (negotiation, IAC doubling, CR NUL and CR LF taken as CR) and
-// UTF-8 (the door's CP437 shown and typed as Unicode).
+// wire: telnet (negotiation, IAC doubling, CR NUL and CR LF taken as CR, a
+// bare CR sent as CR NUL until the client agrees to binary) and UTF-8 (the
+// door's CP437 shown and typed as Unicode).
 //
 // In transfer mode the bytes are binary: no UTF-8 translation and no CR
 // rule, only the telnet layer's IAC doubling and undoubling.
@@ -46,6 +47,7 @@ class LineCodec {
   bool transfer_ = false;
   bool failed_ = false;
   bool after_cr_ = false;
+  bool binary_out_ = false;   // the client agreed to the door's binary: a bare CR may go as it is
   char32_t partial_ = 0;      // the UTF-8 character being assembled
   int continuation_left_ = 0;
   std::string replies_;

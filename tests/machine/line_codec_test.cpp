@@ -120,6 +120,16 @@ TEST(TelnetCodecTest, SentBytesDoubleIacAndLeaveTheRest) {
   EXPECT_EQ(codec.encode("\x1b[2J\xff\r\n\xc9\x00"s), "\x1b[2J\xff\xff\r\n\xc9\x00"s);
 }
 
+TEST(TelnetCodecTest, ABareCrGoesAsCrNulUntilTheClientAgreesToBinary) {
+  LineCodec codec(Telnet());
+  codec.greeting();
+  EXPECT_EQ(codec.encode("1\r2\r\n3\r"), "1\r\0" "2\r\n3\r\0"s);
+  EXPECT_EQ(Decoded(codec, "\xff\xfd\x00"s), "") << "DO BINARY";
+  EXPECT_EQ(codec.encode("1\r2"), "1\r2");
+  EXPECT_EQ(Decoded(codec, "\xff\xfe\x00"s), "") << "DONT BINARY";
+  EXPECT_EQ(codec.encode("1\r2"), "\xff\xfc\x00" "1\r\0" "2"s) << "WONT BINARY answered first";
+}
+
 TEST(TelnetCodecTest, TransferModeKeepsCrNulButStillUndoublesIac) {
   LineSetting setting = parse_line_setting("fd:3,telnet,utf8");
   LineCodec codec(setting);
