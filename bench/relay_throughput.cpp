@@ -45,7 +45,8 @@ std::size_t WritePacket(const fs::path& path) {
       if (bytes[i + j] == '\xff') ++iacs;
     }
   }
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return iacs;
 }
 
@@ -109,10 +110,11 @@ double ZmodemPlain(const fs::path& packet, const fs::path& into) {
   Sockets sockets;
   const auto start = Clock::now();
   {
-    machine::CommandProcess receiver("cd " + machine::shell_quote(into.string()) + " && exec rz -q -y",
-                                     sockets.caller, sockets.caller, false);
-    machine::CommandProcess sender("exec sz -q " + machine::shell_quote(packet.string()), sockets.door,
-                                   sockets.door, false);
+    machine::CommandProcess receiver(
+        "cd " + machine::shell_quote(into.string()) + " && exec rz -q -y", sockets.caller,
+        sockets.caller, false);
+    machine::CommandProcess sender("exec sz -q " + machine::shell_quote(packet.string()),
+                                   sockets.door, sockets.door, false);
     for (machine::CommandProcess* p : {&sender, &receiver}) {
       while (!p->reap()) {
         pollfd wait{p->exit_fd(), POLLIN, 0};
@@ -174,10 +176,14 @@ int main() {
   }
   const double megabytes = kBytes / 1e6;
   std::printf("50 MB, best of %d (%zu bytes 0xFF, doubled on the telnet line)\n", kRuns, iacs);
-  std::printf("ZMODEM sz -> rz: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay costs %+.1f%%\n",
-              zmodem_plain, megabytes / zmodem_plain, zmodem_relayed, megabytes / zmodem_relayed,
-              (zmodem_relayed / zmodem_plain - 1) * 100);
-  std::printf("bytes only, cat: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay costs %+.1f%%\n",
-              plain, megabytes / plain, relayed, megabytes / relayed, (relayed / plain - 1) * 100);
+  std::printf(
+      "ZMODEM sz -> rz: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay "
+      "costs %+.1f%%\n",
+      zmodem_plain, megabytes / zmodem_plain, zmodem_relayed, megabytes / zmodem_relayed,
+      (zmodem_relayed / zmodem_plain - 1) * 100);
+  std::printf(
+      "bytes only, cat: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay "
+      "costs %+.1f%%\n",
+      plain, megabytes / plain, relayed, megabytes / relayed, (relayed / plain - 1) * 100);
   return 0;
 }

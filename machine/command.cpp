@@ -31,8 +31,8 @@ struct EndStep {
   int signal;
   milliseconds at;
 };
-constexpr EndStep kEndSteps[] = {{SIGHUP, milliseconds(0)}, {SIGTERM, milliseconds(2000)},
-                                 {SIGKILL, milliseconds(5000)}};
+constexpr EndStep kEndSteps[] = {
+    {SIGHUP, milliseconds(0)}, {SIGTERM, milliseconds(2000)}, {SIGKILL, milliseconds(5000)}};
 // After SIGKILL only the kernel's clean-up is left.
 constexpr milliseconds kLastWait(800);
 constexpr milliseconds kGroupCheck(10);
@@ -80,7 +80,6 @@ int OpenExitFd(pid_t pid) {
   return -1;
 #endif
 }
-
 
 // Ctrl-\ typed at the console belongs to the command.
 class QuitIgnored {
@@ -155,8 +154,8 @@ void CommandProcess::end_group() {
     if (group_gone()) return;
     kill(-pid_, kEndSteps[step].signal);
     if (kEndSteps[step].signal == SIGTERM) kill(-pid_, SIGCONT);  // a stopped member hears it too
-    const Clock::time_point until = step + 1 < std::size(kEndSteps) ? start + kEndSteps[step + 1].at
-                                                                      : Clock::now() + kLastWait;
+    const Clock::time_point until =
+        step + 1 < std::size(kEndSteps) ? start + kEndSteps[step + 1].at : Clock::now() + kLastWait;
     while (!group_gone() && Clock::now() < until) std::this_thread::sleep_for(kGroupCheck);
   }
 }

@@ -24,7 +24,8 @@ class Pipe {
  public:
   Pipe() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    if (pipe2(fds, O_CLOEXEC) != 0)
+      throw std::system_error(errno, std::generic_category(), "pipe2");
     read_end = fds[0];
     write_end = fds[1];
   }
@@ -109,7 +110,8 @@ ReadOutcome ReadChunk(int fd, char* buffer, std::size_t& count) {
     count = static_cast<std::size_t>(n);
     return ReadOutcome::kData;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadOutcome::kNothing;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    return ReadOutcome::kNothing;
   return ReadOutcome::kEnd;
 }
 
@@ -124,8 +126,10 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
   const TransferMode transfer_mode(line.codec());
   // The program must not hold the caller's socket: a copy left running would
   // keep the connection open after the door has gone.
-  const auto line_in_kept = ScopedDescriptorFlag::close_on_exec(line_in > STDERR_FILENO ? line_in : -1);
-  const auto line_out_kept = ScopedDescriptorFlag::close_on_exec(line_out > STDERR_FILENO ? line_out : -1);
+  const auto line_in_kept =
+      ScopedDescriptorFlag::close_on_exec(line_in > STDERR_FILENO ? line_in : -1);
+  const auto line_out_kept =
+      ScopedDescriptorFlag::close_on_exec(line_out > STDERR_FILENO ? line_out : -1);
   Pipe to_command;
   Pipe from_command;
   // A line that is the door's controlling terminal stays the door's to read.
@@ -162,7 +166,9 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
     };
     const bool without_exit_fd = !exited && command.exit_fd() < 0;
     // After the end only what is already in the pipe is taken.
-    const int timeout = exited ? (to_caller.empty() ? 0 : kStallLimitMs) : without_exit_fd ? 100 : -1;
+    const int timeout = exited            ? (to_caller.empty() ? 0 : kStallLimitMs)
+                        : without_exit_fd ? 100
+                                          : -1;
     const int ready = poll(fds, kCount, timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[kWake].revents & POLLIN) {
@@ -189,12 +195,14 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
     if (fds[kCommandOut].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ReadOutcome outcome = ReadChunk(from_command.read_end, chunk.data(), count);
       if (outcome == ReadOutcome::kEnd) from_command.close_read();
-      if (outcome == ReadOutcome::kData) to_caller.bytes = line.codec().encode({chunk.data(), count});
+      if (outcome == ReadOutcome::kData)
+        to_caller.bytes = line.codec().encode({chunk.data(), count});
     }
     if ((fds[kLineOut].revents & (POLLOUT | POLLERR | POLLHUP)) && !to_caller.write_to(line_out)) {
       caller_gone = true;
     }
-    if ((fds[kCommandIn].revents & (POLLOUT | POLLERR | POLLHUP)) && !to_program.write_to(to_command.write_end)) {
+    if ((fds[kCommandIn].revents & (POLLOUT | POLLERR | POLLHUP)) &&
+        !to_program.write_to(to_command.write_end)) {
       // The program stopped reading: what the caller sends goes nowhere.
       to_command.close_write();
       to_program = Outgoing{};

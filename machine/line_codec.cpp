@@ -38,9 +38,12 @@ struct TelnetEvents {
   static void on(LineCodec& codec, const telnet_event_t& event) {
     switch (event.type) {
       case TELNET_EV_DATA:
-        if (codec.data_sink_ != nullptr && !codec.failed_) codec.take_data({event.data.buffer, event.data.size}, *codec.data_sink_);
+        if (codec.data_sink_ != nullptr && !codec.failed_)
+          codec.take_data({event.data.buffer, event.data.size}, *codec.data_sink_);
         break;
-      case TELNET_EV_SEND: codec.replies_.append(event.data.buffer, event.data.size); break;
+      case TELNET_EV_SEND:
+        codec.replies_.append(event.data.buffer, event.data.size);
+        break;
       case TELNET_EV_DO:
         if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_out_ = true;
         break;
@@ -49,8 +52,11 @@ struct TelnetEvents {
         break;
       // An overlong or malformed command: the client is not speaking telnet.
       case TELNET_EV_WARNING:
-      case TELNET_EV_ERROR: codec.failed_ = true; break;
-      default: break;  // negotiation, sub-negotiation, commands: never keys
+      case TELNET_EV_ERROR:
+        codec.failed_ = true;
+        break;
+      default:
+        break;  // negotiation, sub-negotiation, commands: never keys
     }
   }
 };
@@ -99,7 +105,8 @@ std::string LineCodec::encode(std::string_view door_bytes) {
     padded.reserve(door_bytes.size() + 8);
     for (std::size_t i = 0; i < door_bytes.size(); ++i) {
       padded += door_bytes[i];
-      if (door_bytes[i] == kCr && (i + 1 == door_bytes.size() || door_bytes[i + 1] != '\n')) padded += '\0';
+      if (door_bytes[i] == kCr && (i + 1 == door_bytes.size() || door_bytes[i + 1] != '\n'))
+        padded += '\0';
     }
     text = std::move(padded);
     door_bytes = text;
@@ -111,8 +118,10 @@ std::string LineCodec::encode(std::string_view door_bytes) {
   wire.reserve(wire.size() + door_bytes.size() + door_bytes.size() / 64);
   while (!door_bytes.empty()) {
     const void* found = std::memchr(door_bytes.data(), kIac, door_bytes.size());
-    const std::size_t run = found == nullptr ? door_bytes.size()
-                                             : static_cast<std::size_t>(static_cast<const char*>(found) - door_bytes.data());
+    const std::size_t run =
+        found == nullptr
+            ? door_bytes.size()
+            : static_cast<std::size_t>(static_cast<const char*>(found) - door_bytes.data());
     wire.append(door_bytes.data(), run);
     door_bytes.remove_prefix(run);
     if (door_bytes.empty()) break;

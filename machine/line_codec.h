@@ -47,8 +47,8 @@ class LineCodec {
   bool transfer_ = false;
   bool failed_ = false;
   bool after_cr_ = false;
-  bool binary_out_ = false;   // the client agreed to the door's binary: a bare CR may go as it is
-  char32_t partial_ = 0;      // the UTF-8 character being assembled
+  bool binary_out_ = false;  // the client agreed to the door's binary: a bare CR may go as it is
+  char32_t partial_ = 0;     // the UTF-8 character being assembled
   int continuation_left_ = 0;
   std::string replies_;
   std::string* data_sink_ = nullptr;

@@ -8,7 +8,8 @@ LineSetting parse_line_setting(std::string_view value) {
   LineSetting setting;
   const std::size_t comma = value.find(',');
   setting.line = std::string(value.substr(0, comma));
-  std::string_view rest = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+  std::string_view rest =
+      comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
   while (comma != std::string_view::npos) {
     const std::size_t next = rest.find(',');
     const std::string_view option = rest.substr(0, next);

@@ -147,7 +147,8 @@ CommandResult Machine::run_command(const std::string& command_line) {
   for (const std::uint16_t base : PortBus::kStandardBases) {
     Uart* uart = ports_.uart_at(base);
     auto* line = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
-    if (line != nullptr && (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
+    if (line != nullptr &&
+        (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
       coded = line;
     }
   }
@@ -169,7 +170,8 @@ CommandResult Machine::run_on(const std::string& command_line, CodedLine* relaye
   console_->suspend();
   CommandResult result;
   try {
-    result = relayed_line != nullptr ? relay_command(command_line, *relayed_line) : run_shell_command(command_line);
+    result = relayed_line != nullptr ? relay_command(command_line, *relayed_line)
+                                     : run_shell_command(command_line);
   } catch (...) {
     console_->resume(screen_);
     throw;

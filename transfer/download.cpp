@@ -63,9 +63,10 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
   const std::string packet_path = state.config.quiv_dir + packet_name;
   if (!CancelsDownload(key)) {
     const std::string host_packet = state.machine.dos().host_path(packet_path).string();
-    const machine::CommandResult sent = state.machine.run_transfer(
-        DownloadCommand(state.config.dl_com, state.caller.com_port, machine::shell_quote(host_packet)),
-        state.caller.com_port);
+    const machine::CommandResult sent =
+        state.machine.run_transfer(DownloadCommand(state.config.dl_com, state.caller.com_port,
+                                                   machine::shell_quote(host_packet)),
+                                   state.caller.com_port);
     const std::string amount = size_text + " bytes from " + days_text + " days";
     // A sender that failed or was cut off: the caller's next "since last
     // packet" must still offer these files.

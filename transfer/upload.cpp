@@ -78,7 +78,8 @@ UploadResult UploadTagFile(door::DoorState& state) {
   // A tag file left by an earlier call that ended early would be taken for
   // this upload (and a receiver that keeps existing files would not replace it).
   DeleteTagFiles(state, tag_file_name);
-  state.machine.run_transfer(UploadCommand(state.config.ul_com, state.caller.com_port), state.caller.com_port);
+  state.machine.run_transfer(UploadCommand(state.config.ul_com, state.caller.com_port),
+                             state.caller.com_port);
 
   if (TagFileLengthAccepted(ReceivedLength(state, tag_file_name))) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};

@@ -151,21 +151,23 @@ TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
     int row;
     int col;
     char32_t glyph;
-  } cells[] = {{9, 26, U'┌'}, {9, 27, U'≡'}, {9, 28, U'─'}, {9, 53, U'≡'}, {9, 54, U'┐'}, {10, 26, U'│'}};
+  } cells[] = {{9, 26, U'┌'}, {9, 27, U'≡'}, {9, 28, U'─'},
+               {9, 53, U'≡'}, {9, 54, U'┐'}, {10, 26, U'│'}};
   for (const Expected& e : cells) {
     SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.col));
     EXPECT_EQ(screen.cell(e.row, e.col).code_point, e.glyph);
-    EXPECT_EQ(screen.cell(e.row, e.col).fg, quiv_test::PcColour(37, true)) << "colours pass unchanged";
+    EXPECT_EQ(screen.cell(e.row, e.col).fg, quiv_test::PcColour(37, true))
+        << "colours pass unchanged";
   }
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int col = 1; col <= screen.cols(); ++col) {
-      ASSERT_NE(screen.cell(row, col).code_point, U'\uFFFD') << "no broken UTF-8 at " << row << "," << col;
+      ASSERT_NE(screen.cell(row, col).code_point, U'\uFFFD')
+          << "no broken UTF-8 at " << row << "," << col;
     }
   }
   door.send_caller("Q");
   EXPECT_EQ(door.wait_exit(), 0);
 }
-
 
 // A client on the telnet port that is no telnet client: its endless
 // sub-negotiation is a lost carrier, and the door takes its normal way out.
@@ -174,10 +176,12 @@ TEST_F(MainFlowTest, GarbageOnATelnetSocketIsALostCarrier) {
   options.line = quiv_test::CallerLine::kTcp;
   options.line_options = ",telnet";
   quiv_test::DoorProcess door(options);
-  ASSERT_TRUE(door.wait_until([&] { return door.caller_bytes().find("Q]uit") != std::string::npos ||
-                                           door.caller_bytes().find(kMenuText) != std::string::npos; }))
-      << door.caller_bytes();
-  EXPECT_EQ(door.caller_bytes().substr(0, 12), std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12))
+  ASSERT_TRUE(door.wait_until([&] {
+    return door.caller_bytes().find("Q]uit") != std::string::npos ||
+           door.caller_bytes().find(kMenuText) != std::string::npos;
+  })) << door.caller_bytes();
+  EXPECT_EQ(door.caller_bytes().substr(0, 12),
+            std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12))
       << "the greeting comes first";
   door.send_caller("\xff\xfa\x18" + std::string(64 * 1024, 'g'));
   EXPECT_EQ(door.wait_exit(), 0) << door.stderr_text();

@@ -202,8 +202,8 @@ class TransferE2eTest : public ::testing::Test {
   quiv_test::TempDir root{"transfer-e2e"};
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
-  std::function<void()> before_door;                            // the BBS written, the door not yet started
-  std::function<void(quiv_test::DoorOptions&)> adjust_door;     // the door's line and caller
+  std::function<void()> before_door;  // the BBS written, the door not yet started
+  std::function<void(quiv_test::DoorOptions&)> adjust_door;  // the door's line and caller
 };
 
 // The caller's line kinds and the methods, each with the other.
@@ -322,7 +322,8 @@ TEST_F(TransferE2eTest, ADownloadBrokenOffIsNoDownload) {
       door->send_caller("Q");
     }
     EXPECT_EQ(door->wait_exit(), 0);
-    EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos)
+    EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"),
+              std::string::npos)
         << log_text();
     EXPECT_EQ(log_text().find("D/Led"), std::string::npos) << log_text();
     EXPECT_EQ(last_packet_date(), 0);
@@ -505,7 +506,8 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
   before_door = [&] {
     const fs::path noise = root.path() / "NOISE.BIN";
     write_file_bytes(noise, Uncompressible(200000));
-    bbs.config.comp_util = "7z a -tzip -mx0 -bso0 -bsp0 $1 $2 " + machine::shell_quote(noise.string());
+    bbs.config.comp_util =
+        "7z a -tzip -mx0 -bso0 -bsp0 $1 $2 " + machine::shell_quote(noise.string());
     // A copy of what the door sends, for the comparison (one "$2" only).
     bbs.config.dl_com = "p=$2; cp \"$p\" " + machine::shell_quote(sent_copy.string()) + " && sh " +
                         machine::shell_quote((bbs.cwd / "line.sh").string()) + " $1 sz -q \"$p\"";
@@ -525,7 +527,8 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
   EXPECT_GT(CountOf(packet, '\xff'), 100000u);
   EXPECT_TRUE(packet == read_file_bytes(sent_copy)) << "the packet changed on the way";
   EXPECT_EQ(std::to_string(packet.size()), size_text);
-  EXPECT_NE(log_text().find(" D/Led: " + size_text + " bytes from 14 days"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find(" D/Led: " + size_text + " bytes from 14 days"), std::string::npos)
+      << log_text();
 
   const fs::path unpacked = caller_dir() / "unpacked";
   ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
@@ -537,7 +540,8 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
     const sample_bbs::SampleArea& area = *areas[entry.area - 1];
     if (area.download_level > bbs.options.security_level || offers.size() == 3) continue;
     const fs::path on_disk = bbs.host(area.dos_path + "\\" + entry.name);
-    offers.push_back({entry.area, area.name, entry.name, static_cast<std::uint32_t>(fs::file_size(on_disk))});
+    offers.push_back(
+        {entry.area, area.name, entry.name, static_cast<std::uint32_t>(fs::file_size(on_disk))});
     tag_bytes += TagRecord(entry.name, static_cast<std::uint16_t>(entry.area));
   }
   ASSERT_EQ(offers.size(), 3u);
@@ -545,7 +549,8 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
   EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
   Quit();
   EXPECT_EQ(sample_bbs::ReadOffers(bbs), offers);
-  EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"), std::string::npos)
+  EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"),
+            std::string::npos)
       << log_text();
 }
 
@@ -559,19 +564,21 @@ namespace {
 TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
   const fs::path pid_file = root.path() / "sender.pid";
   before_door = [&] {
-    bbs.config.dl_com = "trap '' HUP TERM; sleep 60 & echo $! > " + machine::shell_quote(pid_file.string()) +
-                        "; wait; wait; echo $2 $1";
+    bbs.config.dl_com = "trap '' HUP TERM; sleep 60 & echo $! > " +
+                        machine::shell_quote(pid_file.string()) + "; wait; wait; echo $2 $1";
     write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
   };
   Start("FBBS");
   const auto [packet_name, size_text] = ReachDownloadPrompt();
   door->send_caller("\r");
-  ASSERT_TRUE(door->wait_until([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
+  ASSERT_TRUE(
+      door->wait_until([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
   const pid_t sender = std::stoi(read_file_bytes(pid_file));
   kill(door->pid(), SIGHUP);
   EXPECT_EQ(door->wait_exit(), 0) << door->stderr_text();
   EXPECT_TRUE(kill(sender, 0) != 0 && errno == ESRCH) << "the sender outlived the door";
-  EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos)
+      << log_text();
   EXPECT_EQ(last_packet_date(), 0);
   EXPECT_TRUE(work_files_gone());
 }

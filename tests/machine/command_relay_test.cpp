@@ -1,12 +1,11 @@
 #include "machine/command_relay.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -108,10 +107,13 @@ TEST_F(CommandRelayTest, BinaryBothWaysThroughTheTelnetLayer) {
   std::thread caller([&] {
     // A no-op command amid the data is the telnet layer's, never the program's.
     const std::string wire = Doubled(up.substr(0, 1000)) + "\xff\xf1"s + Doubled(up.substr(1000));
-    received = Exchange(sockets_.caller, wire, [&](const std::string& in) { return Undoubled(in).size() >= down.size(); });
+    received = Exchange(sockets_.caller, wire,
+                        [&](const std::string& in) { return Undoubled(in).size() >= down.size(); });
   });
   const machine::CommandResult result =
-      machine::relay_command("head -c " + std::to_string(up.size()) + " > " + quoted("up.bin") + "; cat " + quoted("down.bin"), coded);
+      machine::relay_command("head -c " + std::to_string(up.size()) + " > " + quoted("up.bin") +
+                                 "; cat " + quoted("down.bin"),
+                             coded);
   caller.join();
   EXPECT_TRUE(result.succeeded());
   EXPECT_TRUE(read_file_bytes(file("up.bin")) == up) << "the caller's bytes changed on the way";
@@ -125,7 +127,8 @@ TEST_F(CommandRelayTest, AUtf8LineIsUntranslatedDuringATransfer) {
   auto line = machine::open_line(sockets_.setting() + ",utf8");
   std::string received;
   std::thread caller([&] {
-    received = Exchange(sockets_.caller, "\xc3\xa9\xff"s, [&](const std::string& in) { return in.size() >= bytes.size(); });
+    received = Exchange(sockets_.caller, "\xc3\xa9\xff"s,
+                        [&](const std::string& in) { return in.size() >= bytes.size(); });
   });
   const machine::CommandResult result = machine::relay_command(
       "head -c 3 > " + quoted("up.bin") + "; cat " + quoted("down.bin") + "; exit 4",
@@ -136,7 +139,8 @@ TEST_F(CommandRelayTest, AUtf8LineIsUntranslatedDuringATransfer) {
   EXPECT_EQ(read_file_bytes(file("up.bin")), "\xc3\xa9\xff"s);
   EXPECT_TRUE(received == bytes);
   line->write_all("\x82");
-  EXPECT_EQ(Exchange(sockets_.caller, "", [](const std::string& in) { return in.size() >= 2; }), "é")
+  EXPECT_EQ(Exchange(sockets_.caller, "", [](const std::string& in) { return in.size() >= 2; }),
+            "é")
       << "translated again afterwards";
 }
 
@@ -145,7 +149,8 @@ TEST_F(CommandRelayTest, AUtf8LineIsUntranslatedDuringATransfer) {
 TEST_F(CommandRelayTest, AProgramThatStopsReadingEndsTheRelayCleanly) {
   auto line = machine::open_line(sockets_.setting() + ",telnet");
   const std::string flood(4 * 1024 * 1024, 'f');
-  std::thread caller([&] { Exchange(sockets_.caller, flood, [](const std::string&) { return false; }); });
+  std::thread caller(
+      [&] { Exchange(sockets_.caller, flood, [](const std::string&) { return false; }); });
   const machine::CommandResult result = machine::relay_command(
       "head -c 10 > " + quoted("got.bin"), dynamic_cast<machine::CodedLine&>(*line));
   EXPECT_TRUE(result.succeeded());
@@ -173,8 +178,9 @@ TEST_F(CommandRelayTest, AHangUpEndsTheRelayAndTheProgram) {
       }
     });
     const fs::path pid_file = file("pid");
-    const machine::CommandResult result = machine::relay_command(
-        "echo $$ > " + quoted("pid") + "; exec cat /dev/zero", dynamic_cast<machine::CodedLine&>(*line));
+    const machine::CommandResult result =
+        machine::relay_command("echo $$ > " + quoted("pid") + "; exec cat /dev/zero",
+                               dynamic_cast<machine::CodedLine&>(*line));
     caller.join();
     EXPECT_TRUE(result.hung_up);
     EXPECT_FALSE(line->carrier());
@@ -197,15 +203,20 @@ TEST_F(CommandRelayTest, AnyCommandOnATelnetLineOnStandardIoIsRelayed) {
       if (dup2(on_stdio ? sockets.door : door_out, STDOUT_FILENO) < 0) return 90;
       if (on_stdio && dup2(sockets.door, STDIN_FILENO) < 0) return 91;
       Machine machine(machine::DriveTable{}, machine::make_null_console());
-      machine.ports().attach(1, machine::open_line(on_stdio ? "stdio,telnet" : sockets.setting() + ",telnet"));
+      machine.ports().attach(
+          1, machine::open_line(on_stdio ? "stdio,telnet" : sockets.setting() + ",telnet"));
       return machine.run_command("printf 'a\\377b'").succeeded() ? 0 : 92;
     });
     EXPECT_EQ(code, 0);
     shutdown(sockets.door, SHUT_RDWR);
     const std::string wire = Exchange(sockets.caller, "", [](const std::string&) { return false; });
     ASSERT_GE(wire.size(), 12u) << "the greeting";
-    EXPECT_EQ(wire.substr(12), on_stdio ? "a\xff\xff" "b"s : ""s);
-    EXPECT_EQ(read_file_bytes(out), on_stdio ? ""s : "a\xff" "b"s);
+    EXPECT_EQ(wire.substr(12), on_stdio ? "a\xff\xff"
+                                          "b"s
+                                        : ""s);
+    EXPECT_EQ(read_file_bytes(out), on_stdio ? ""s
+                                             : "a\xff"
+                                               "b"s);
   }
 }
 

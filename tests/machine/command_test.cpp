@@ -1,5 +1,6 @@
 #include "machine/command.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "machine/dos_path.h"
 #include "machine/hang_up.h"
@@ -117,13 +116,16 @@ bool WaitForFile(const std::filesystem::path& path) {
   return false;
 }
 
-bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+bool ProcessGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 TEST_F(ShellCommandTest, TheExitStatusIsReported) {
   struct Case {
     const char* command;
     int status;
-  } cases[] = {{"true", 0}, {"exit 3", 3}, {"/no/such/program 2>/dev/null", 127}, {"kill -9 $$", -1}};
+  } cases[] = {
+      {"true", 0}, {"exit 3", 3}, {"/no/such/program 2>/dev/null", 127}, {"kill -9 $$", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const machine::CommandResult result = machine::run_shell_command(c.command);
@@ -151,10 +153,11 @@ TEST_F(ShellCommandTest, AHangUpIsPassedOnToTheWholeGroupUntilNothingIsLeft) {
     const std::filesystem::path pid_file = temp_ / "child.pid";
     std::filesystem::remove(log);
     std::filesystem::remove(pid_file);
-    const std::string command =
-        "trap 'echo HUP >> " + machine::shell_quote(log.string()) + "' HUP; trap 'echo TERM >> " +
-        machine::shell_quote(log.string()) + "' TERM; (trap '' HUP TERM; exec sleep 60) & echo $! > " +
-        machine::shell_quote(pid_file.string()) + "; while :; do sleep 0.05; done";
+    const std::string command = "trap 'echo HUP >> " + machine::shell_quote(log.string()) +
+                                "' HUP; trap 'echo TERM >> " + machine::shell_quote(log.string()) +
+                                "' TERM; (trap '' HUP TERM; exec sleep 60) & echo $! > " +
+                                machine::shell_quote(pid_file.string()) +
+                                "; while :; do sleep 0.05; done";
     machine::HangUpWatch watch;
     std::thread bbs([&] {
       if (WaitForFile(pid_file)) kill(getpid(), hang_up);
@@ -178,8 +181,8 @@ TEST_F(ShellCommandTest, ACommandThatHearsTheHangUpEndsAtOnce) {
   std::thread bbs([&] {
     if (WaitForFile(ready)) kill(getpid(), SIGHUP);
   });
-  const machine::CommandResult result =
-      machine::run_shell_command("echo x > " + machine::shell_quote(ready.string()) + "; exec sleep 60");
+  const machine::CommandResult result = machine::run_shell_command(
+      "echo x > " + machine::shell_quote(ready.string()) + "; exec sleep 60");
   bbs.join();
   EXPECT_TRUE(result.hung_up);
   // After a hang-up no command starts at all.
@@ -214,11 +217,13 @@ TEST_F(ShellCommandTest, CtrlCAtTheTerminalBelongsToTheCommand) {
   while (waitpid(door, &status, WNOHANG) == 0 && Clock::now() < deadline) {
     char drain[256];
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0 && read(master, drain, sizeof drain) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (poll(&p, 1, 20) > 0 && read(master, drain, sizeof drain) <= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (Clock::now() >= deadline) kill(door, SIGKILL);
   close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the door was interrupted or the command was not";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the door was interrupted or the command was not";
   EXPECT_EQ(read_file_bytes(log), "INT\n");
 }
 

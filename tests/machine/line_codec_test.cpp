@@ -1,10 +1,9 @@
 #include "machine/line_codec.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -28,8 +27,12 @@ const std::string kWillNaws = "\xff\xfb\x1f"s;
 const std::string kDoNaws = "\xff\xfd\x1f"s;
 const std::string kNawsReport = "\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"s;  // 80 x 25
 
-LineSetting Telnet() { return parse_line_setting("fd:3,telnet"); }
-LineSetting Utf8() { return parse_line_setting("stdio,utf8"); }
+LineSetting Telnet() {
+  return parse_line_setting("fd:3,telnet");
+}
+LineSetting Utf8() {
+  return parse_line_setting("stdio,utf8");
+}
 
 std::string Decoded(LineCodec& codec, const std::string& wire) {
   std::string door;
@@ -44,12 +47,9 @@ TEST(LineSettingTest, OptionsAfterTheLine) {
     bool telnet;
     bool utf8;
   } cases[] = {
-      {"fd:3,telnet", "fd:3", true, false},
-      {"stdio,utf8", "stdio", false, true},
-      {"fd:3,telnet,utf8", "fd:3", true, true},
-      {"/dev/ttyS1", "/dev/ttyS1", false, false},
-      {"stdio", "stdio", false, false},
-      {"", "", false, false},
+      {"fd:3,telnet", "fd:3", true, false},     {"stdio,utf8", "stdio", false, true},
+      {"fd:3,telnet,utf8", "fd:3", true, true}, {"/dev/ttyS1", "/dev/ttyS1", false, false},
+      {"stdio", "stdio", false, false},         {"", "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -67,7 +67,8 @@ TEST(LineSettingTest, AnUnknownOptionIsNamed) {
       parse_line_setting(value);
       ADD_FAILURE() << "accepted";
     } catch (const std::invalid_argument& failure) {
-      EXPECT_NE(std::string(failure.what()).find("unknown line option"), std::string::npos) << failure.what();
+      EXPECT_NE(std::string(failure.what()).find("unknown line option"), std::string::npos)
+          << failure.what();
     }
   }
 }
@@ -75,7 +76,8 @@ TEST(LineSettingTest, AnUnknownOptionIsNamed) {
 TEST(TelnetCodecTest, TheGreetingOffersEchoGoAheadSuppressionAndBinaryBothWays) {
   LineCodec codec(Telnet());
   const std::string greeting = codec.greeting();
-  for (const std::string& offer : {"\xff\xfb\x01"s, "\xff\xfb\x03"s, "\xff\xfb\x00"s, "\xff\xfd\x00"s}) {
+  for (const std::string& offer :
+       {"\xff\xfb\x01"s, "\xff\xfb\x03"s, "\xff\xfb\x00"s, "\xff\xfd\x00"s}) {
     EXPECT_NE(greeting.find(offer), std::string::npos);
   }
   EXPECT_EQ(greeting.size(), 12u);
@@ -87,8 +89,15 @@ TEST(TelnetCodecTest, ReceivedBytes) {
     std::string wire;
     std::string door;
   } cases[] = {
-      {"doubled IAC", "a\xff\xff" "b"s, "a\xff" "b"s},
-      {"CR NUL", "1\r\0" "2"s, "1\r2"},
+      {"doubled IAC",
+       "a\xff\xff"
+       "b"s,
+       "a\xff"
+       "b"s},
+      {"CR NUL",
+       "1\r\0"
+       "2"s,
+       "1\r2"},
       {"CR LF", "1\r\n2", "1\r2"},
       {"bare CR, bare LF", "1\r2\n3", "1\r2\n3"},
       {"CR CR NUL", "\r\r\0"s, "\r\r"},
@@ -106,8 +115,8 @@ TEST(TelnetCodecTest, ReceivedBytes) {
 TEST(TelnetCodecTest, AnUnfinishedCommandOrLineEndWaitsForItsRest) {
   LineCodec codec(Telnet());
   std::string door;
-  for (const std::string& piece : {"\xff"s, "\xfb"s, "\x1f"s, "\xff\xfa\x1f\x00"s, "\x50\x00\x19\xff"s, "\xf0k\r"s,
-                                  "\0"s, "\xff"s, "\xff"s}) {
+  for (const std::string& piece : {"\xff"s, "\xfb"s, "\x1f"s, "\xff\xfa\x1f\x00"s,
+                                   "\x50\x00\x19\xff"s, "\xf0k\r"s, "\0"s, "\xff"s, "\xff"s}) {
     codec.decode(piece, door);
   }
   EXPECT_EQ(door, "k\r\xff"s);
@@ -123,11 +132,17 @@ TEST(TelnetCodecTest, SentBytesDoubleIacAndLeaveTheRest) {
 TEST(TelnetCodecTest, ABareCrGoesAsCrNulUntilTheClientAgreesToBinary) {
   LineCodec codec(Telnet());
   codec.greeting();
-  EXPECT_EQ(codec.encode("1\r2\r\n3\r"), "1\r\0" "2\r\n3\r\0"s);
+  EXPECT_EQ(codec.encode("1\r2\r\n3\r"),
+            "1\r\0"
+            "2\r\n3\r\0"s);
   EXPECT_EQ(Decoded(codec, "\xff\xfd\x00"s), "") << "DO BINARY";
   EXPECT_EQ(codec.encode("1\r2"), "1\r2");
   EXPECT_EQ(Decoded(codec, "\xff\xfe\x00"s), "") << "DONT BINARY";
-  EXPECT_EQ(codec.encode("1\r2"), "\xff\xfc\x00" "1\r\0" "2"s) << "WONT BINARY answered first";
+  EXPECT_EQ(codec.encode("1\r2"),
+            "\xff\xfc\x00"
+            "1\r\0"
+            "2"s)
+      << "WONT BINARY answered first";
 }
 
 TEST(TelnetCodecTest, TransferModeKeepsCrNulButStillUndoublesIac) {
@@ -209,7 +224,11 @@ TEST(CodedLineTest, ATelnetSocketNegotiatesAndShowsTheDoorOnlyWholeBytes) {
   ASSERT_EQ(poll(&p, 1, 5000), 1);
   EXPECT_EQ(line->read_byte(), -1) << "half an IAC pair is no byte";
   EXPECT_FALSE(line->holds_input());
-  ASSERT_EQ(write(sockets.caller, "\xff" "ab\xff\xfb\x1f", 6), 6);
+  ASSERT_EQ(write(sockets.caller,
+                  "\xff"
+                  "ab\xff\xfb\x1f",
+                  6),
+            6);
   EXPECT_EQ(NextByte(*line), 0xFF);
   EXPECT_TRUE(line->holds_input());
   EXPECT_EQ(NextByte(*line), 'a');
@@ -232,7 +251,8 @@ TEST(CodedLineTest, GarbageFromTheClientIsALostCarrier) {
   const std::string garbage = "\xff\xfa\x18" + std::string(40 * 1024, 'g');
   std::size_t sent = 0;
   while (sent < garbage.size() && line->carrier()) {
-    const ssize_t n = send(sockets.caller, garbage.data() + sent, garbage.size() - sent, MSG_DONTWAIT);
+    const ssize_t n =
+        send(sockets.caller, garbage.data() + sent, garbage.size() - sent, MSG_DONTWAIT);
     if (n > 0) sent += static_cast<std::size_t>(n);
     EXPECT_EQ(line->read_byte(), -1);
   }

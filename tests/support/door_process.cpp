@@ -1,11 +1,11 @@
 #include "tests/support/door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,12 +150,14 @@ void tcp_pair(int pair[2]) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     fail("listen on 127.0.0.1");
   }
   pair[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
+  if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    fail("connect");
   pair[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (pair[1] < 0) fail("accept");
   close(listener);
@@ -189,8 +191,8 @@ struct DoorProcess::Impl {
 
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   ignore_sigpipe();
-  impl_->caller_screen = std::make_unique<VtermScreen>(options_.utf8_caller ? ScreenMode::kUtf8Console
-                                                                            : ScreenMode::kCp437Caller);
+  impl_->caller_screen = std::make_unique<VtermScreen>(
+      options_.utf8_caller ? ScreenMode::kUtf8Console : ScreenMode::kCp437Caller);
   if (options_.telnet_caller) impl_->telnet = std::make_unique<TelnetPeer>();
   std::map<std::string, std::string> settings;
   const std::string com = "QUIV_COM" + std::to_string(options_.com_port);
@@ -411,7 +413,9 @@ void DoorProcess::send_caller(std::string_view bytes) {
   }
 }
 
-TelnetPeer* DoorProcess::caller_telnet() { return impl_->telnet.get(); }
+TelnetPeer* DoorProcess::caller_telnet() {
+  return impl_->telnet.get();
+}
 
 void DoorProcess::send_console(std::string_view bytes) {
   const int fd = impl_->console_fd();

@@ -27,15 +27,20 @@ struct TelnetPeer::Events {
   static void on(telnet_t*, telnet_event_t* event, void* user_data) {
     auto& peer = *static_cast<TelnetPeer*>(user_data);
     switch (event->type) {
-      case TELNET_EV_DATA: peer.data_.append(event->data.buffer, event->data.size); break;
-      case TELNET_EV_SEND: peer.outgoing_.append(event->data.buffer, event->data.size); break;
+      case TELNET_EV_DATA:
+        peer.data_.append(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_SEND:
+        peer.outgoing_.append(event->data.buffer, event->data.size);
+        break;
       case TELNET_EV_WILL:
         if (event->neg.telopt == TELNET_TELOPT_BINARY) peer.door_will_binary_ = true;
         break;
       case TELNET_EV_DO:
         if (event->neg.telopt == TELNET_TELOPT_BINARY) peer.door_do_binary_ = true;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 };
