@@ -4,7 +4,10 @@
 // runs its own `sz` / `rz` on the line.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -568,6 +571,8 @@ TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
                         machine::shell_quote(pid_file.string()) + "; wait; wait; echo $2 $1";
     write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
   };
+  // The line starts cooked, as a BBS may leave it: the door must put it back.
+  adjust_door = [](quiv_test::DoorOptions& options) { options.raw_caller_line = false; };
   Start("FBBS");
   const auto [packet_name, size_text] = ReachDownloadPrompt();
   door->send_caller("\r");
@@ -577,6 +582,11 @@ TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
   kill(door->pid(), SIGHUP);
   EXPECT_EQ(door->wait_exit(), 0) << door->stderr_text();
   EXPECT_TRUE(kill(sender, 0) != 0 && errno == ESRCH) << "the sender outlived the door";
+  const int line = open(door->caller_device().c_str(), O_RDWR | O_NOCTTY);
+  termios after{};
+  ASSERT_EQ(tcgetattr(line, &after), 0);
+  close(line);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the line left raw";
   EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos)
       << log_text();
   EXPECT_EQ(last_packet_date(), 0);
