@@ -501,12 +501,14 @@ std::size_t CountOf(const std::string& bytes, char c) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
 }
 
-// A caller on a telnet client over TCP, the door given the connection as
-// fd:N,telnet: the transfer programs run on the door's relay, the caller's
-// rz and sz behind the client's telnet layer.
-TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
+class TelnetCall : public TransferE2eTest {
+ protected:
+  void WholeCallOnATelnetLine(quiv_test::CallerLine line);
+};
+
+void TelnetCall::WholeCallOnATelnetLine(quiv_test::CallerLine line) {
   const fs::path sent_copy = root.path() / "sent.copy";
-  before_door = [&] {
+  before_door = [this, sent_copy] {
     const fs::path noise = root.path() / "NOISE.BIN";
     write_file_bytes(noise, Uncompressible(200000));
     bbs.config.comp_util =
@@ -520,7 +522,7 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
     options.line_options = ",telnet";
     options.telnet_caller = true;
   };
-  Start("FBBS", false, quiv_test::CallerLine::kTcp);
+  Start("FBBS", false, line);
   EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
 
   const auto [packet_name, size_text] = ReachDownloadPrompt();
@@ -555,6 +557,26 @@ TEST_F(TransferE2eTest, AWholeCallOnATelnetSocket) {
   EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"),
             std::string::npos)
       << log_text();
+}
+
+// A caller on a telnet client, the door speaking telnet itself: given the
+// TCP connection as fd:N,telnet, or on its standard I/O as under socat's
+// pty (stdio,telnet; then the line is the door's controlling terminal). The
+// transfer programs run on the door's relay, the caller's rz and sz behind
+// the client's telnet layer.
+TEST_F(TelnetCall, AWholeCallOnATelnetLine) {
+  const struct {
+    const char* label;
+    quiv_test::CallerLine line;
+  } lines[] = {{"fd:N,telnet on TCP", quiv_test::CallerLine::kTcp},
+               {"stdio,telnet on a pty", quiv_test::CallerLine::kStdio}};
+  for (const auto& c : lines) {
+    SCOPED_TRACE(c.label);
+    WholeCallOnATelnetLine(c.line);
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
 }
 
 }  // namespace
