@@ -501,12 +501,19 @@ std::size_t CountOf(const std::string& bytes, char c) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
 }
 
-class TelnetCall : public TransferE2eTest {
+class OptionsCall : public TransferE2eTest {
  protected:
-  void WholeCallOnATelnetLine(quiv_test::CallerLine line);
+  struct LineKind {
+    const char* label;
+    quiv_test::CallerLine line;
+    const char* options;
+    bool telnet;
+    bool utf8;
+  };
+  void WholeCallOnALineWithOptions(const LineKind& kind);
 };
 
-void TelnetCall::WholeCallOnATelnetLine(quiv_test::CallerLine line) {
+void OptionsCall::WholeCallOnALineWithOptions(const LineKind& kind) {
   const fs::path sent_copy = root.path() / "sent.copy";
   before_door = [this, sent_copy] {
     const fs::path noise = root.path() / "NOISE.BIN";
@@ -518,12 +525,15 @@ void TelnetCall::WholeCallOnATelnetLine(quiv_test::CallerLine line) {
                         machine::shell_quote((bbs.cwd / "line.sh").string()) + " $1 sz -q \"$p\"";
     write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
   };
-  adjust_door = [](quiv_test::DoorOptions& options) {
-    options.line_options = ",telnet";
-    options.telnet_caller = true;
+  adjust_door = [kind](quiv_test::DoorOptions& options) {
+    options.line_options = kind.options;
+    options.telnet_caller = kind.telnet;
+    options.utf8_caller = kind.utf8;
   };
-  Start("FBBS", false, line);
-  EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
+  Start("FBBS", false, kind.line);
+  if (kind.telnet) {
+    EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
+  }
 
   const auto [packet_name, size_text] = ReachDownloadPrompt();
   const fs::path received = ReceivePacket(packet_name);
@@ -559,20 +569,21 @@ void TelnetCall::WholeCallOnATelnetLine(quiv_test::CallerLine line) {
       << log_text();
 }
 
-// A caller on a telnet client, the door speaking telnet itself: given the
-// TCP connection as fd:N,telnet, or on its standard I/O as under socat's
-// pty (stdio,telnet; then the line is the door's controlling terminal). The
-// transfer programs run on the door's relay, the caller's rz and sz behind
-// the client's telnet layer.
-TEST_F(TelnetCall, AWholeCallOnATelnetLine) {
-  const struct {
-    const char* label;
-    quiv_test::CallerLine line;
-  } lines[] = {{"fd:N,telnet on TCP", quiv_test::CallerLine::kTcp},
-               {"stdio,telnet on a pty", quiv_test::CallerLine::kStdio}};
-  for (const auto& c : lines) {
-    SCOPED_TRACE(c.label);
-    WholeCallOnATelnetLine(c.line);
+// A caller on a line with options: telnet spoken by the door itself, given
+// the TCP connection as fd:N,telnet or on its standard I/O as under socat's
+// pty (stdio,telnet; the line is then the door's controlling terminal), and
+// a UTF-8 terminal. The transfer programs run on the door's relay, binary;
+// the caller's rz and sz sit behind the client's telnet layer.
+TEST_F(OptionsCall, AWholeCallOnALineWithOptions) {
+  const LineKind kinds[] = {
+      {"fd:N,telnet on TCP", quiv_test::CallerLine::kTcp, ",telnet", true, false},
+      {"stdio,telnet on a pty", quiv_test::CallerLine::kStdio, ",telnet", true, false},
+      {"fd:N,telnet,utf8 on TCP", quiv_test::CallerLine::kTcp, ",telnet,utf8", true, true},
+      {"stdio,utf8 on a pty", quiv_test::CallerLine::kStdio, ",utf8", false, true},
+  };
+  for (const LineKind& kind : kinds) {
+    SCOPED_TRACE(kind.label);
+    WholeCallOnALineWithOptions(kind);
     door.reset();
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
