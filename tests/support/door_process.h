@@ -6,7 +6,9 @@
 // its controlling terminal, and the door sees end of file either way. The
 // caller's line is a pty (QUIV_COM<n> = /dev/pts/N), the door's standard
 // input and output on a pty (no QUIV_COM<n> at all: every port is stdio), or
-// a socket pair (QUIV_COM<n> = fd:N). The console is off (QUIV_CONSOLE=none)
+// a socket pair or a TCP connection on 127.0.0.1 (QUIV_COM<n> = fd:N), each
+// with line options when a test names them; the caller's side may speak
+// telnet and read UTF-8. The console is off (QUIV_CONSOLE=none)
 // or a second pty (QUIV_CONSOLE = /dev/pts/M, TERM=xterm-256color, a UTF-8
 // locale) read through libvterm. Standard error is captured; so is standard
 // output when it is not the caller's line.
