@@ -17,6 +17,7 @@
 
 #include "machine/dos_error.h"
 #include "machine/hang_up.h"
+#include "machine/signal_ignored.h"
 
 namespace machine {
 namespace {
@@ -80,23 +81,6 @@ int OpenExitFd(pid_t pid) {
   return -1;
 #endif
 }
-
-// Ctrl-\ typed at the console belongs to the command.
-class QuitIgnored {
- public:
-  QuitIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGQUIT, &ignore, &old_);
-  }
-  ~QuitIgnored() { sigaction(SIGQUIT, &old_, nullptr); }
-  QuitIgnored(const QuitIgnored&) = delete;
-  QuitIgnored& operator=(const QuitIgnored&) = delete;
-
- private:
-  struct sigaction old_ {};
-};
 
 }  // namespace
 
@@ -176,7 +160,7 @@ void CommandProcess::give_terminal_back() {
 
 CommandResult run_shell_command(const std::string& command_line) {
   if (hang_up_signalled()) return CommandResult{-1, true};  // a transfer on a dead line is none
-  const QuitIgnored quit_ignored;
+  const SignalIgnored quit_ignored(SIGQUIT);  // Ctrl-\ at the console belongs to the command
   CommandProcess command(command_line, -1, -1, true);
   for (;;) {
     pollfd fds[2] = {{command.exit_fd(), POLLIN, 0}, {hang_up_wake_fd(), POLLIN, 0}};

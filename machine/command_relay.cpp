@@ -11,6 +11,7 @@
 
 #include "machine/descriptor_flag.h"
 #include "machine/hang_up.h"
+#include "machine/signal_ignored.h"
 
 namespace machine {
 namespace {
@@ -45,24 +46,6 @@ class Pipe {
   }
   int read_end = -1;
   int write_end = -1;
-};
-
-// A program that ends before it has read everything, or a line that has
-// gone: the write fails with EPIPE instead of ending the door.
-class BrokenPipesIgnored {
- public:
-  BrokenPipesIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old_);
-  }
-  ~BrokenPipesIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
-  BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
-  BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
-
- private:
-  struct sigaction old_ {};
 };
 
 class TransferMode {
@@ -122,7 +105,9 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
   if (hang_up_signalled() || !line.carrier()) return CommandResult{-1, true};
   const int line_in = line.host().input_fd();
   const int line_out = line.host().output_fd();
-  const BrokenPipesIgnored broken_pipes_ignored;
+  // A program that ends before it has read everything, or a line that has
+  // gone: the write fails with EPIPE instead of ending the door.
+  const SignalIgnored broken_pipes_ignored(SIGPIPE);
   const TransferMode transfer_mode(line.codec());
   // The program must not hold the caller's socket: a copy left running would
   // keep the connection open after the door has gone.
