@@ -45,7 +45,7 @@ inline constexpr int kDoor32Lines = 11;
 inline constexpr std::string_view kBbsNameMissingMessage =
     "ERROR - DOOR32.SYS needs BBS_NAME= in QUIV.CFG!";
 // What a telnet socket's line setting adds to "fd:N" (line options).
-inline constexpr std::string_view kDoor32TelnetOptions = "";
+inline constexpr std::string_view kDoor32TelnetOptions = ",telnet";
 
 struct Door32Caller {
   int comm_type = 0;            // 1 serial, 2 telnet; anything else is a local call

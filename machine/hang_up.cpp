@@ -84,4 +84,6 @@ bool HangUpWatch::hung_up() const { return g_hung_up != 0; }
 
 int hang_up_wake_fd() { return g_wake_read_fd; }
 
+bool hang_up_signalled() { return g_hung_up != 0; }
+
 }  // namespace machine

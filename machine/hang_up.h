@@ -35,5 +35,7 @@ class HangUpWatch {
 // The wake descriptor of the watch in force, or -1: lets a line stop
 // waiting for room to write once the caller has gone.
 int hang_up_wake_fd();
+// Whether the watch in force has seen a hang-up signal (false without one).
+bool hang_up_signalled();
 
 }  // namespace machine

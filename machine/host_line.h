@@ -25,9 +25,15 @@ class HostLine : public Line {
   HostLine& operator=(const HostLine&) = delete;
 
   int read_byte() override;
+  // Up to `size` bytes that are already waiting, without waiting: the count,
+  // 0 when none is there (or the line is lost).
+  std::size_t read_waiting(char* buffer, std::size_t size);
   void write_all(std::string_view bytes) override;
   bool carrier() override;
   int input_fd() const override { return in_fd_; }
+  int output_fd() const { return out_fd_; }
+  bool lost() const { return lost_; }
+  void set_lost() { lost_ = true; }
   void restore() override { mode_.restore(); }
 
  private:

@@ -25,11 +25,14 @@ class Line {
   virtual bool carrier() = 0;
   // A descriptor to poll for input (or -1).
   virtual int input_fd() const = 0;
+  // Bytes already taken off the descriptor and waiting for read_byte().
+  virtual bool holds_input() const { return false; }
   // Puts back whatever the line changed (terminal modes); idempotent.
   virtual void restore() = 0;
 };
 
-// "stdio", "fd:N" or a terminal device path. Throws std::invalid_argument
+// "stdio", "fd:N" or a terminal device path, with options after commas
+// ("telnet", "utf8"). Throws std::invalid_argument
 // with a message for the sysop when the value cannot be used.
 std::unique_ptr<Line> open_line(const std::string& setting);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "machine/descriptor_flag.h"
 #include "machine/hang_up.h"
 #include "machine/host_line.h"
 #include "machine/tcp_keepalive.h"
@@ -36,24 +37,6 @@ bool HasModemLines(int fd) {
   return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
-// The descriptor may be shared with the BBS (standard output), so it is
-// non-blocking only while the door writes, and put back afterwards.
-class NonBlockingWhileWriting {
- public:
-  explicit NonBlockingWhileWriting(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
-  }
-  ~NonBlockingWhileWriting() {
-    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags_);
-  }
-  NonBlockingWhileWriting(const NonBlockingWhileWriting&) = delete;
-  NonBlockingWhileWriting& operator=(const NonBlockingWhileWriting&) = delete;
-
- private:
-  int fd_;
-  int flags_;
-};
-
 bool PendingInput(int fd) {
   int count = 0;
   return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
@@ -78,30 +61,36 @@ HostLine::~HostLine() {
 }
 
 int HostLine::read_byte() {
-  if (lost_) return -1;
+  unsigned char byte = 0;
+  return read_waiting(reinterpret_cast<char*>(&byte), 1) == 1 ? byte : -1;
+}
+
+std::size_t HostLine::read_waiting(char* buffer, std::size_t size) {
+  if (lost_) return 0;
   pollfd p{in_fd_, static_cast<short>(POLLIN | kPeerClosed), 0};
   int ready;
   do {
     ready = poll(&p, 1, 0);
   } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return -1;
+  if (ready <= 0) return 0;
   if (p.revents & POLLIN) {
-    unsigned char byte = 0;
     ssize_t n;
     do {
-      n = ::read(in_fd_, &byte, 1);
+      n = ::read(in_fd_, buffer, size);
     } while (n < 0 && errno == EINTR);
-    if (n == 1) return byte;
+    if (n > 0) return static_cast<std::size_t>(n);
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) lost_ = true;
-    return -1;
+    return 0;
   }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL | kPeerClosed)) lost_ = true;
-  return -1;
+  return 0;
 }
 
 void HostLine::write_all(std::string_view bytes) {
   if (lost_ || bytes.empty()) return;
-  NonBlockingWhileWriting non_blocking(out_is_socket_ ? -1 : out_fd_);
+  // The descriptor may be shared with the BBS (standard output): non-blocking
+  // only while the door writes.
+  const auto non_blocking = ScopedDescriptorFlag::non_blocking(out_is_socket_ ? -1 : out_fd_);
   while (!bytes.empty()) {
     const ssize_t n = out_is_socket_
                           ? ::send(out_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)

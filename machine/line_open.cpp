@@ -6,8 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "machine/coded_line.h"
 #include "machine/host_line.h"
 #include "machine/line.h"
+#include "machine/line_setting.h"
 
 namespace machine {
 namespace {
@@ -28,9 +30,7 @@ int DescriptorNumber(const std::string& setting) {
   return number;
 }
 
-}  // namespace
-
-std::unique_ptr<Line> open_line(const std::string& setting) {
+std::unique_ptr<HostLine> OpenHostLine(const std::string& setting) {
   if (setting == "stdio") {
     // The caller's terminal, if standard input is one, goes raw like a
     // device line; a pipe or socket is used as it is.
@@ -57,6 +57,15 @@ std::unique_ptr<Line> open_line(const std::string& setting) {
     throw Unusable(setting, "not a terminal device");
   }
   return std::make_unique<HostLine>(fd, fd, true, true);
+}
+
+}  // namespace
+
+std::unique_ptr<Line> open_line(const std::string& value) {
+  const LineSetting setting = parse_line_setting(value);
+  std::unique_ptr<HostLine> line = OpenHostLine(setting.line);
+  if (!setting.has_options()) return line;
+  return std::make_unique<CodedLine>(std::move(line), setting);
 }
 
 }  // namespace machine

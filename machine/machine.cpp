@@ -1,18 +1,25 @@
 #include "machine/machine.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
+#include "machine/coded_line.h"
 #include "machine/command.h"
+#include "machine/command_relay.h"
 
 namespace machine {
 namespace {
 
 // A console that keeps reporting function keys must not keep read_key busy.
 constexpr int kFunctionKeysPerRead = 64;
+
+constexpr auto kQuietLine = std::chrono::milliseconds(500);
+constexpr auto kQuietWaitLimit = std::chrono::seconds(3);
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,7 +104,7 @@ void Machine::wait_for_input(std::uint16_t port_base, int timeout_ms) {
   if (hung_up() || idle_call_ended_) return;
   int line_fd = -1;
   if (Uart* uart = port_base != 0 ? ports_.uart_at(port_base) : nullptr) {
-    if (uart->holds_byte() || !uart->carrier_present()) return;
+    if (uart->holds_byte() || uart->line().holds_input() || !uart->carrier_present()) return;
     line_fd = uart->line().input_fd();
     if (line_fd < 0) return;
   }
@@ -142,16 +149,58 @@ bool Machine::pause_for_key(int ms) {
   }
 }
 
-void Machine::run_command(const std::string& command_line) {
+CommandResult Machine::run_command(const std::string& command_line) {
+  // A command's standard I/O must not be a line with options: on such a
+  // line it runs relayed, like a transfer.
+  CodedLine* coded = nullptr;
+  for (const std::uint16_t base : PortBus::kStandardBases) {
+    Uart* uart = ports_.uart_at(base);
+    auto* line = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
+    if (line != nullptr &&
+        (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
+      coded = line;
+    }
+  }
+  return run_on(command_line, coded);
+}
+
+CommandResult Machine::run_transfer(const std::string& command_line, int com_port) {
+  Uart* uart = com_port >= 1 && com_port <= static_cast<int>(PortBus::kStandardBases.size())
+                   ? ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(com_port - 1)])
+                   : nullptr;
+  if (uart == nullptr) return run_command(command_line);
+  const CommandResult result = run_on(command_line, dynamic_cast<CodedLine*>(&uart->line()));
+  drop_until_quiet(*uart);
+  return result;
+}
+
+CommandResult Machine::run_on(const std::string& command_line, CodedLine* relayed_line) {
   flush();
   console_->suspend();
+  CommandResult result;
   try {
-    run_shell_command(command_line);
+    result = relayed_line != nullptr ? relay_command(command_line, *relayed_line)
+                                     : run_shell_command(command_line);
   } catch (...) {
     console_->resume(screen_);
     throw;
   }
   console_->resume(screen_);
+  return result;
+}
+
+void Machine::drop_until_quiet(Uart& uart) {
+  Line& line = uart.line();
+  const Clock::time_point limit = Clock::now() + kQuietWaitLimit;
+  Clock::time_point quiet_from = Clock::now();
+  while (!hung_up() && uart.carrier_present()) {
+    while (line.read_byte() >= 0) quiet_from = Clock::now();
+    const Clock::time_point until = std::min(limit, quiet_from + kQuietLine);
+    const int wait_ms = MillisecondsLeft(until);
+    if (wait_ms <= 0 || line.input_fd() < 0) return;
+    pollfd fds[2] = {{line.input_fd(), POLLIN, 0}, {hang_up_.wake_fd(), POLLIN, 0}};
+    poll(fds, 2, wait_ms);
+  }
 }
 
 void Machine::beep() { console_->beep(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/line_setting.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -34,8 +35,9 @@ struct LineDescriptors {
   bool opened = false;
 };
 
-LineDescriptors DescriptorsOf(const std::string& line) {
+LineDescriptors DescriptorsOf(const std::string& setting) {
   LineDescriptors result;
+  const std::string line = parse_line_setting(setting).line;
   if (line.empty()) return result;
   if (line == "stdio") {
     result.fds = {STDIN_FILENO, STDOUT_FILENO};
@@ -147,6 +149,13 @@ MachineSettings settings_from_environment() {
   }
   // No line named at all: the BBS hands the caller over on standard I/O.
   if (!any_line) settings.com_lines.fill("stdio");
+  for (std::size_t i = 0; i < settings.com_lines.size(); ++i) {
+    try {
+      parse_line_setting(settings.com_lines[i]);
+    } catch (const std::invalid_argument& failure) {
+      throw std::invalid_argument(ComName(i) + "=" + settings.com_lines[i] + ": " + failure.what());
+    }
+  }
 
   if (const std::optional<std::string> console = Variable("QUIV_CONSOLE")) {
     CheckConsole(*console);

@@ -18,6 +18,12 @@
 #                            turns each of its directories (4 levels deep)
 #                            into a file area, and you call as in `caller`
 #                            (answer 999 at the days prompt for every file)
+#   scripts/demo.sh telnet [PORT]
+#                            the door on a telnet port of this machine
+#                            (127.0.0.1, default 2323) through socat, one door
+#                            per connection, speaking telnet itself
+#                            (QUIV_COM1=stdio,telnet); try it with the
+#                            `telnet 127.0.0.1 PORT` it prints
 #
 # As the caller you sit at a PC's ANSI terminal: `sample_bbs caller` puts the
 # door's line on a pty and shows its CP437 here as UTF-8.
@@ -25,9 +31,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-auto}
 case $mode in
-  auto|caller|sysop) ;;
+  auto|caller|sysop|telnet) ;;
   tree) [ -d "${2:-}" ] || { echo "usage: scripts/demo.sh tree DIR" >&2; exit 2; } ;;
-  *) echo "usage: scripts/demo.sh [auto|caller|sysop|tree DIR]" >&2; exit 2 ;;
+  *) echo "usage: scripts/demo.sh [auto|caller|sysop|telnet [PORT]|tree DIR]" >&2; exit 2 ;;
 esac
 
 fail() {
@@ -97,6 +103,25 @@ if [ "$mode" = tree ]; then
   export QUIV_DRIVE_T=$mirror
   build/quivdoor-areas "$list" 'C:\RA' || fail "quivdoor-areas failed on $list"
   mode=caller
+fi
+
+if [ "$mode" = telnet ]; then
+  port=${2:-2323}
+  command -v socat >/dev/null || fail "socat is missing (scripts/setup.sh installs it)"
+  # socat's address syntax has no room for "C:\RA\NODE1": a script starts the door.
+  starter=$PWD/sample/telnet-door.sh
+  cat >"$starter" <<EOF_STARTER
+#!/bin/sh
+cd '$PWD/sample/c/QUIV' && QUIV_COM1=stdio,telnet QUIV_CONSOLE=none exec '$door' 'C:\RA\NODE1' 1
+EOF_STARTER
+  chmod +x "$starter"
+  echo "Star Base BBS answers telnet on 127.0.0.1 port $port. Try it from another terminal:"
+  echo
+  echo "    telnet 127.0.0.1 $port"
+  echo
+  echo "(Ctrl-C here stops listening; the log is $log.)"
+  # A raw pty without echo: no byte of the client's is cooked before the door sets the line raw.
+  exec socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" "EXEC:$starter,pty,raw,echo=0,setsid,ctty"
 fi
 
 cd sample/c/QUIV

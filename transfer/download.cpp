@@ -64,10 +64,19 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
   const std::string packet_path = door::WorkPath(state, packet_name);
   if (!CancelsDownload(key)) {
     const std::string host_packet = state.machine.dos().host_path(packet_path).string();
-    state.machine.run_command(DownloadCommand(state.config.dl_com, state.caller.com_port,
-                                              machine::shell_quote(host_packet)));
-    RecordLastPacketDate(state);
-    door::WriteLogLine(state, " D/Led: " + size_text + " bytes from " + days_text + " days");
+    const machine::CommandResult sent =
+        state.machine.run_transfer(DownloadCommand(state.config.dl_com, state.caller.com_port,
+                                                   machine::shell_quote(host_packet)),
+                                   state.caller.com_port);
+    const std::string amount = size_text + " bytes from " + days_text + " days";
+    // A sender that failed or was cut off: the caller's next "since last
+    // packet" must still offer these files.
+    if (sent.succeeded()) {
+      RecordLastPacketDate(state);
+      door::WriteLogLine(state, " D/Led: " + amount);
+    } else {
+      door::WriteLogLine(state, " D/L failed: " + amount);
+    }
   }
 
   // A local call keeps its packet in QUIV_DIR, out of the work directory

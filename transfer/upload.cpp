@@ -83,9 +83,10 @@ UploadResult UploadTagFile(door::DoorState& state) {
   // would not replace it).
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   DeleteTagFiles(state, tag_file_path);
-  state.machine.run_command(
+  state.machine.run_transfer(
       InDirectory(machine::shell_quote(door::WorkDirectoryHostPath(state)),
-                  UploadCommand(state.config.ul_com, state.caller.com_port)));
+                  UploadCommand(state.config.ul_com, state.caller.com_port)),
+      state.caller.com_port);
 
   if (TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};

@@ -127,9 +127,15 @@ TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {
   state->terminal.port_base = 0x3F8;
   term::SendRemote(state->terminal, "hello");
   state->machine.flush();
-  char got[8] = {};
-  ASSERT_EQ(::read(socket.caller, got, sizeof got), 5);
-  EXPECT_EQ(std::string(got), "hello");
+  // The door speaks telnet there: its offer of the options, then the text.
+  std::string got;
+  char chunk[256];
+  while (got.size() < 5 || got.substr(got.size() - 5) != "hello") {
+    const ssize_t n = ::read(socket.caller, chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << got;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(got.find("\xFF\xFB\x01"), std::string::npos);  // IAC WILL ECHO
 }
 
 TEST_F(Door32FileTest, LocalCalls) {

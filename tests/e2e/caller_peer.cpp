@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/telnet_caller.h"
 
 namespace quiv_test {
 
@@ -41,10 +40,10 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
   if (err >= 0) close(err);
   close(pair[1]);
   int peer = pair[0];
+  TelnetPeer* telnet = door.caller_telnet();  // the program sits behind the caller's telnet layer
   fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
   std::string to_line;
   std::string to_peer;
-  TelnetCommandFilter telnet_in;
   int status = -1;
   bool exited = false;
   bool hung_up = false;
@@ -85,14 +84,19 @@ int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv, con
     if (peer >= 0) {
       std::string from_peer;
       const bool peer_open = take(peer, from_peer);
-      to_line += door.options().telnet_caller ? TelnetEscaped(from_peer) : from_peer;
+      to_line += telnet != nullptr ? telnet->encode(from_peer) : from_peer;
       if (!peer_open) {  // the program has ended its side
         close(peer);
         peer = -1;
       } else if (!hung_up) {
         std::string from_line;
         take(line, from_line);
-        to_peer += door.options().telnet_caller ? telnet_in.data(from_line) : from_line;
+        if (telnet != nullptr) {
+          to_peer += telnet->decode(from_line);
+          to_line += telnet->take_outgoing();
+        } else {
+          to_peer += from_line;
+        }
         give(peer, to_peer);
       }
     }

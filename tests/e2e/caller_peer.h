@@ -21,7 +21,8 @@ inline constexpr int kPeerTimeoutMs = 60000;
 // flushes its terminal as it ends, and on the pty itself that would throw
 // away its last bytes before the door's side had read them. Once
 // `hang_up_when` holds, the program reads the end of the line. Nothing else
-// may read the line meanwhile.
+// may read the line meanwhile. With a telnet caller the program speaks
+// through the caller's telnet layer.
 int RunOnCallerLine(DoorProcess& door, const std::vector<std::string>& argv,
                     const std::filesystem::path& cwd,
                     const std::function<bool()>& hang_up_when = {});

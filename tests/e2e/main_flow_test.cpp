@@ -21,12 +21,18 @@ class MainFlowTest : public ::testing::Test {
  protected:
   void SetUp() override { bbs = sample_bbs::WriteSampleBbs(root.path()); }
 
-  std::unique_ptr<quiv_test::DoorProcess> Start(std::vector<std::string> extra_args = {}) {
+  // The door for the sample BBS's caller.
+  quiv_test::DoorOptions Options() const {
     quiv_test::DoorOptions options;
     options.args = bbs.door_args;
-    options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
     options.env = bbs.environment;
     options.cwd = bbs.cwd;
+    return options;
+  }
+
+  std::unique_ptr<quiv_test::DoorProcess> Start(std::vector<std::string> extra_args = {}) {
+    quiv_test::DoorOptions options = Options();
+    options.args.insert(options.args.end(), extra_args.begin(), extra_args.end());
     return std::make_unique<quiv_test::DoorProcess>(options);
   }
 
@@ -127,4 +133,57 @@ TEST_F(MainFlowTest, LostCarrierAtAnyScreenEnds) {
   }
 }
 
+}  // namespace
+
+namespace {
+
+// A caller on a UTF-8 terminal (the door's standard I/O, QUIV_COM1=stdio,utf8)
+// sees the menu's frame as the box characters the console shows.
+TEST_F(MainFlowTest, AUtf8TerminalShowsTheMenuFrameAsUnicodeBoxCharacters) {
+  quiv_test::DoorOptions options = Options();
+  options.line = quiv_test::CallerLine::kStdio;
+  options.line_options = ",utf8";
+  options.utf8_caller = true;
+  quiv_test::DoorProcess door(options);
+  ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump();
+  const quiv_test::VtermScreen& screen = door.caller_screen();
+  struct Expected {
+    int row;
+    int col;
+    char32_t glyph;
+  } cells[] = {{9, 26, U'┌'}, {9, 27, U'≡'}, {9, 28, U'─'},
+               {9, 53, U'≡'}, {9, 54, U'┐'}, {10, 26, U'│'}};
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.col));
+    EXPECT_EQ(screen.cell(e.row, e.col).code_point, e.glyph);
+    EXPECT_EQ(screen.cell(e.row, e.col).fg, quiv_test::PcColour(37, true))
+        << "colours pass unchanged";
+  }
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int col = 1; col <= screen.cols(); ++col) {
+      ASSERT_NE(screen.cell(row, col).code_point, U'\uFFFD')
+          << "no broken UTF-8 at " << row << "," << col;
+    }
+  }
+  door.send_caller("Q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+// A client on the telnet port that is no telnet client: its endless
+// sub-negotiation is a lost carrier, and the door takes its normal way out.
+TEST_F(MainFlowTest, GarbageOnATelnetSocketIsALostCarrier) {
+  quiv_test::DoorOptions options = Options();
+  options.line = quiv_test::CallerLine::kTcp;
+  options.line_options = ",telnet";
+  quiv_test::DoorProcess door(options);
+  ASSERT_TRUE(door.wait_until([&] {
+    return door.caller_bytes().find("Q]uit") != std::string::npos ||
+           door.caller_bytes().find(kMenuText) != std::string::npos;
+  })) << door.caller_bytes();
+  EXPECT_EQ(door.caller_bytes().substr(0, 12),
+            std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12))
+      << "the greeting comes first";
+  door.send_caller("\xff\xfa\x18" + std::string(64 * 1024, 'g'));
+  EXPECT_EQ(door.wait_exit(), 0) << door.stderr_text();
+}
 }  // namespace

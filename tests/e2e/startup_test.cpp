@@ -158,11 +158,22 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
 }
 
 TEST_F(StartupTest, UnusableMachineSettingEndsBeforeAnything) {
-  const DirSnapshot before = quiv_test::snapshot_directory(root());
-  const RunResult result = Run(bbs.door_args, {{"QUIV_DRIVE_C", (root() / "nowhere").string()}});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.stderr_text.find("QUIV_DRIVE_C"), std::string::npos) << result.stderr_text;
-  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root())), "");
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"QUIV_DRIVE_C", (root() / "nowhere").string(), "QUIV_DRIVE_C"},
+      {"QUIV_COM1", "stdio,zmodem", "QUIV_COM1=stdio,zmodem: unknown line option \"zmodem\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + "=" + c.value);
+    const DirSnapshot before = quiv_test::snapshot_directory(root());
+    const RunResult result = Run(bbs.door_args, {{c.name, c.value}});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.stderr_text.find(c.message), std::string::npos) << result.stderr_text;
+    EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root())), "");
+  }
 }
 
 TEST_F(StartupTest, NoAnsweringUartEndsWithAMessage) {

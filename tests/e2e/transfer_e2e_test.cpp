@@ -4,6 +4,10 @@
 // runs its own `sz` / `rz` on the line.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/drop_files.h"
+#include "machine/dos_path.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
@@ -113,13 +117,14 @@ class TransferE2eTest : public ::testing::Test {
       write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
     }
     fs::create_directories(caller_dir());
+    if (before_door) before_door();
     quiv_test::DoorOptions door_options;
     door_options.args = bbs.door_args;
     if (automatic) door_options.args.push_back("/A");
     door_options.env = bbs.environment;
     door_options.cwd = bbs.cwd;
     door_options.line = line;
-    if (adjust_call) adjust_call(door_options);
+    if (adjust_door) adjust_door(door_options);
     door = std::make_unique<DoorProcess>(door_options);
     if (!automatic) {
       ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
@@ -213,10 +218,10 @@ class TransferE2eTest : public ::testing::Test {
 
   quiv_test::TempDir root{"transfer-e2e"};
   std::vector<std::string> extra_config;  // QUIV.CFG lines after the sample's
-  // Changes the sample BBS's files and the door's start just before it runs.
-  std::function<void(quiv_test::DoorOptions&)> adjust_call;
   sample_bbs::SampleBbs bbs;
   std::unique_ptr<DoorProcess> door;
+  std::function<void()> before_door;  // the BBS written, the door not yet started
+  std::function<void(quiv_test::DoorOptions&)> adjust_door;  // the door's line and caller
 };
 
 // The caller's line kinds and the methods, each with the other.
@@ -325,9 +330,9 @@ TEST_F(TransferE2eTest, AutomaticModeRunsFromStartToExit) {
   EXPECT_TRUE(work_files_gone());
 }
 
-// The door cannot tell a broken-off transfer from a whole one: the last
-// packet date, the log line and the clean-up come all the same.
-TEST_F(TransferE2eTest, ADownloadBrokenOffCountsAsDone) {
+// A transfer broken off by the caller or by a hang-up is a failed download:
+// no last packet date, its own log line, the clean-up all the same.
+TEST_F(TransferE2eTest, ADownloadBrokenOffIsNoDownload) {
   struct Case {
     const char* label;
     bool hang_up;  // else the caller cancels with CTRL-X
@@ -351,10 +356,11 @@ TEST_F(TransferE2eTest, ADownloadBrokenOffCountsAsDone) {
       door->send_caller("Q");
     }
     EXPECT_EQ(door->wait_exit(), 0);
-    EXPECT_NE(log_text().find("D/Led: " + size_text + " bytes from 14 days"), std::string::npos)
+    EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"),
+              std::string::npos)
         << log_text();
-    EXPECT_EQ(last_packet_date(),
-              quiv_test::DayKey(bbs.today.year, bbs.today.month, bbs.today.day));
+    EXPECT_EQ(log_text().find("D/Led"), std::string::npos) << log_text();
+    EXPECT_EQ(last_packet_date(), 0);
     EXPECT_FALSE(FindIgnoringCase(door_dir(), packet_name).has_value());
     EXPECT_TRUE(work_files_gone());
     door.reset();
@@ -581,8 +587,7 @@ TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
 // takes up no option.
 TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
   constexpr int kHandle = 7;
-  constexpr bool kTelnet = !door::kDoor32TelnetOptions.empty();
-  adjust_call = [&](quiv_test::DoorOptions& options) {
+  adjust_door = [&](quiv_test::DoorOptions& options) {
     const fs::path node = bbs.host(bbs.node_dir_dos);
     fs::remove(node / "DORINFO1.DEF");
     fs::remove(node / "EXITINFO.BBS");
@@ -590,29 +595,22 @@ TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
                      sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
                                             "John Caller", "johnny", "100", "60", "1", "1"}));
     sample_bbs::QuivConfig config = bbs.config;
-    for (auto [command, port] : {std::pair{&config.dl_com, "2"}, std::pair{&config.ul_com, " 2"}}) {
+    // The door relays the programs through the line's telnet: they run on
+    // its pipe, line.sh left out.
+    for (std::string* command : {&config.dl_com, &config.ul_com}) {
       const auto at = command->find("$1");
       ASSERT_NE(at, std::string::npos) << *command;
-      if (kTelnet) {
-        // The door relays the programs through the line's telnet: they
-        // run on its pipe, line.sh left out.
-        const auto sh = command->rfind("sh ", at);
-        ASSERT_NE(sh, std::string::npos) << *command;
-        command->erase(sh, at + 3 - sh);
-      } else {
-        // They reach the socket through line.sh on COM2; COM1, the door's
-        // own, has no line but the one DOOR32.SYS gives.
-        command->replace(at, 2, port);
-      }
+      const auto sh = command->rfind("sh ", at);
+      ASSERT_NE(sh, std::string::npos) << *command;
+      command->erase(sh, at + 3 - sh);
     }
     std::vector<std::string> lines = sample_bbs::QuivCfgLines(config);
     lines.push_back("BBS_NAME=Star Base BBS");
     write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
-    options.tcp = true;
+    options.line = quiv_test::CallerLine::kTcp;
     options.socket_fd = kHandle;
-    options.telnet_caller = kTelnet;
+    options.telnet_caller = true;
     options.unset.push_back("QUIV_COM1");
-    if (!kTelnet) options.env["QUIV_COM2"] = "fd:" + std::to_string(kHandle);
   };
   Start("FBBS", false, quiv_test::CallerLine::kSocket);
 
@@ -638,6 +636,151 @@ TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
     EXPECT_NE(log_text().find("  QUIV-Door: John Caller " + event + "\r\n"), std::string::npos)
         << event << "\n" << log_text();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes 7-Zip cannot shrink, half of them 0xFF: stored as they are, they
+// fill the packet with bytes that a telnet line must double.
+std::string Uncompressible(std::size_t size) {
+  std::string bytes(size, '\xff');
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < size; i += 2) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::size_t CountOf(const std::string& bytes, char c) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+}
+
+class OptionsCall : public TransferE2eTest {
+ protected:
+  struct LineKind {
+    const char* label;
+    quiv_test::CallerLine line;
+    const char* options;
+    bool telnet;
+    bool utf8;
+  };
+  void WholeCallOnALineWithOptions(const LineKind& kind);
+};
+
+void OptionsCall::WholeCallOnALineWithOptions(const LineKind& kind) {
+  const fs::path sent_copy = root.path() / "sent.copy";
+  before_door = [this, sent_copy] {
+    const fs::path noise = root.path() / "NOISE.BIN";
+    write_file_bytes(noise, Uncompressible(200000));
+    bbs.config.comp_util =
+        "7z a -tzip -mx0 -bso0 -bsp0 $1 $2 " + machine::shell_quote(noise.string());
+    // A copy of what the door sends, for the comparison (one "$2" only).
+    bbs.config.dl_com = "p=$2; cp \"$p\" " + machine::shell_quote(sent_copy.string()) + " && sh " +
+                        machine::shell_quote((bbs.cwd / "line.sh").string()) + " $1 sz -q \"$p\"";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+  };
+  adjust_door = [kind](quiv_test::DoorOptions& options) {
+    options.line_options = kind.options;
+    options.telnet_caller = kind.telnet;
+    options.utf8_caller = kind.utf8;
+  };
+  Start("FBBS", false, kind.line);
+  if (kind.telnet) {
+    EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
+  }
+
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  const fs::path received = ReceivePacket(packet_name);
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  const std::string packet = read_file_bytes(received);
+  EXPECT_GT(CountOf(packet, '\xff'), 100000u);
+  EXPECT_TRUE(packet == read_file_bytes(sent_copy)) << "the packet changed on the way";
+  EXPECT_EQ(std::to_string(packet.size()), size_text);
+  EXPECT_NE(log_text().find(" D/Led: " + size_text + " bytes from 14 days"), std::string::npos)
+      << log_text();
+
+  const fs::path unpacked = caller_dir() / "unpacked";
+  ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+  const auto entries = PacketEntries(quiv_test::ReadPacketFiles(unpacked).files_dat);
+  const auto areas = bbs.visible_areas();
+  std::string tag_bytes;
+  std::vector<sample_bbs::Offer> offers;
+  for (const PacketEntry& entry : entries) {
+    const sample_bbs::SampleArea& area = *areas[entry.area - 1];
+    if (area.download_level > bbs.options.security_level || offers.size() == 3) continue;
+    const fs::path on_disk = bbs.host(area.dos_path + "\\" + entry.name);
+    offers.push_back(
+        {entry.area, area.name, entry.name, static_cast<std::uint32_t>(fs::file_size(on_disk))});
+    tag_bytes += TagRecord(entry.name, static_cast<std::uint16_t>(entry.area));
+  }
+  ASSERT_EQ(offers.size(), 3u);
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_bytes);
+  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+  Quit();
+  EXPECT_EQ(sample_bbs::ReadOffers(bbs), offers);
+  EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"),
+            std::string::npos)
+      << log_text();
+}
+
+// A caller on a line with options: telnet spoken by the door itself, given
+// the TCP connection as fd:N,telnet or on its standard I/O as under socat's
+// pty (stdio,telnet; the line is then the door's controlling terminal), and
+// a UTF-8 terminal. The transfer programs run on the door's relay, binary;
+// the caller's rz and sz sit behind the client's telnet layer.
+TEST_F(OptionsCall, AWholeCallOnALineWithOptions) {
+  const LineKind kinds[] = {
+      {"fd:N,telnet on TCP", quiv_test::CallerLine::kTcp, ",telnet", true, false},
+      {"stdio,telnet on a pty", quiv_test::CallerLine::kStdio, ",telnet", true, false},
+      {"fd:N,telnet,utf8 on TCP", quiv_test::CallerLine::kTcp, ",telnet,utf8", true, true},
+      {"stdio,utf8 on a pty", quiv_test::CallerLine::kStdio, ",utf8", false, true},
+  };
+  for (const LineKind& kind : kinds) {
+    SCOPED_TRACE(kind.label);
+    WholeCallOnALineWithOptions(kind);
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The BBS signals only the door while a sender that shrugs off SIGHUP and
+// SIGTERM runs: the door passes the hang-up on until nothing of the sender
+// is left, and takes its normal way out, the download counted as failed.
+TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
+  const fs::path pid_file = root.path() / "sender.pid";
+  before_door = [&] {
+    bbs.config.dl_com = "trap '' HUP TERM; sleep 60 & echo $! > " +
+                        machine::shell_quote(pid_file.string()) + "; wait; wait; echo $2 $1";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+  };
+  // The line starts cooked, as a BBS may leave it: the door must put it back.
+  adjust_door = [](quiv_test::DoorOptions& options) { options.raw_caller_line = false; };
+  Start("FBBS");
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  door->send_caller("\r");
+  ASSERT_TRUE(
+      door->wait_until([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; }));
+  const pid_t sender = std::stoi(read_file_bytes(pid_file));
+  kill(door->pid(), SIGHUP);
+  EXPECT_EQ(door->wait_exit(), 0) << door->stderr_text();
+  EXPECT_TRUE(kill(sender, 0) != 0 && errno == ESRCH) << "the sender outlived the door";
+  const int line = open(door->caller_device().c_str(), O_RDWR | O_NOCTTY);
+  termios after{};
+  ASSERT_EQ(tcgetattr(line, &after), 0);
+  close(line);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the line left raw";
+  EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days"), std::string::npos)
+      << log_text();
+  EXPECT_EQ(last_packet_date(), 0);
+  EXPECT_TRUE(work_files_gone());
 }
 
 }  // namespace

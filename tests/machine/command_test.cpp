@@ -1,12 +1,20 @@
 #include "machine/command.h"
 
-#include <signal.h>
-
-#include <sstream>
-
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <thread>
 
 #include "machine/dos_path.h"
+#include "machine/hang_up.h"
 #include "tests/machine/dos_fixture.h"
 
 namespace quiv_test {
@@ -89,6 +97,134 @@ TEST_F(ShellCommandTest, QuotedPathsSurviveTheShell) {
                                machine::shell_quote(out));
     EXPECT_EQ(read_file_bytes(out), text);
   }
+}
+
+}  // namespace
+}  // namespace quiv_test
+
+namespace quiv_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitForFile(const std::filesystem::path& path) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool ProcessGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST_F(ShellCommandTest, TheExitStatusIsReported) {
+  struct Case {
+    const char* command;
+    int status;
+  } cases[] = {
+      {"true", 0}, {"exit 3", 3}, {"/no/such/program 2>/dev/null", 127}, {"kill -9 $$", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const machine::CommandResult result = machine::run_shell_command(c.command);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_FALSE(result.hung_up);
+    EXPECT_EQ(result.succeeded(), c.status == 0);
+  }
+}
+
+TEST_F(ShellCommandTest, RunsInAProcessGroupOfItsOwn) {
+  const std::string out = (temp_ / "group").string();
+  machine::run_shell_command("ps -o pgid= -p $$ | tr -d ' ' > " + machine::shell_quote(out));
+  const std::string group = read_file_bytes(out);
+  ASSERT_FALSE(group.empty());
+  EXPECT_NE(std::stol(group), static_cast<long>(getpgrp()));
+}
+
+// A hang-up signal while a command runs that shrugs off SIGHUP and SIGTERM,
+// with a child of its own that ignores both: the door passes each signal on
+// in turn, and nothing is left when it goes on.
+TEST_F(ShellCommandTest, AHangUpIsPassedOnToTheWholeGroupUntilNothingIsLeft) {
+  for (const int hang_up : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(hang_up));
+    const std::filesystem::path log = temp_ / "signals.log";
+    const std::filesystem::path pid_file = temp_ / "child.pid";
+    std::filesystem::remove(log);
+    std::filesystem::remove(pid_file);
+    const std::string command = "trap 'echo HUP >> " + machine::shell_quote(log.string()) +
+                                "' HUP; trap 'echo TERM >> " + machine::shell_quote(log.string()) +
+                                "' TERM; (trap '' HUP TERM; exec sleep 60) & echo $! > " +
+                                machine::shell_quote(pid_file.string()) +
+                                "; while :; do sleep 0.05; done";
+    machine::HangUpWatch watch;
+    std::thread bbs([&] {
+      if (WaitForFile(pid_file)) kill(getpid(), hang_up);
+    });
+    const auto start = Clock::now();
+    const machine::CommandResult result = machine::run_shell_command(command);
+    const auto took = Clock::now() - start;
+    bbs.join();
+    EXPECT_TRUE(watch.hung_up());
+    EXPECT_TRUE(result.hung_up);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(read_file_bytes(log), "HUP\nTERM\n");
+    EXPECT_TRUE(ProcessGone(std::stoi(read_file_bytes(pid_file))));
+    EXPECT_LT(took, std::chrono::seconds(7)) << "well past the 6 s allowed";
+  }
+}
+
+TEST_F(ShellCommandTest, ACommandThatHearsTheHangUpEndsAtOnce) {
+  const std::filesystem::path ready = temp_ / "ready";
+  machine::HangUpWatch watch;
+  std::thread bbs([&] {
+    if (WaitForFile(ready)) kill(getpid(), SIGHUP);
+  });
+  const machine::CommandResult result = machine::run_shell_command(
+      "echo x > " + machine::shell_quote(ready.string()) + "; exec sleep 60");
+  bbs.join();
+  EXPECT_TRUE(result.hung_up);
+  // After a hang-up no command starts at all.
+  const std::filesystem::path late = temp_ / "late";
+  EXPECT_TRUE(machine::run_shell_command("touch " + machine::shell_quote(late.string())).hung_up);
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+// The door on the terminal it was started from: Ctrl-C typed there reaches
+// the command, which has the terminal's foreground, and not the door.
+TEST_F(ShellCommandTest, CtrlCAtTheTerminalBelongsToTheCommand) {
+  const std::filesystem::path ready = temp_ / "ready";
+  const std::filesystem::path log = temp_ / "interrupt.log";
+  int master = -1;
+  const pid_t door = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    int code = 1;
+    {
+      machine::HangUpWatch watch;
+      const machine::CommandResult result = machine::run_shell_command(
+          "trap 'echo INT > " + machine::shell_quote(log.string()) + "; exit 0' INT; echo x > " +
+          machine::shell_quote(ready.string()) + "; while :; do sleep 0.05; done");
+      if (result.succeeded() && !watch.hung_up() && tcgetpgrp(STDIN_FILENO) == getpgrp()) code = 0;
+    }
+    _exit(code);
+  }
+  ASSERT_TRUE(WaitForFile(ready));
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (waitpid(door, &status, WNOHANG) == 0 && Clock::now() < deadline) {
+    char drain[256];
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0 && read(master, drain, sizeof drain) <= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (Clock::now() >= deadline) kill(door, SIGKILL);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the door was interrupted or the command was not";
+  EXPECT_EQ(read_file_bytes(log), "INT\n");
 }
 
 }  // namespace

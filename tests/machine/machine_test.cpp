@@ -431,4 +431,18 @@ TEST_F(EnvironmentTest, IdleMinutes) {
   }
 }
 
+TEST_F(EnvironmentTest, AnUnknownLineOptionStopsTheStartNamingTheSetting) {
+  setenv("QUIV_COM2", "fd:3,telnet,zmodem", 1);
+  try {
+    machine::settings_from_environment();
+    ADD_FAILURE() << "accepted";
+  } catch (const std::invalid_argument& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "QUIV_COM2=fd:3,telnet,zmodem: unknown line option \"zmodem\" (the options are "
+                 "telnet and utf8)");
+  }
+  setenv("QUIV_COM2", "fd:3,telnet,utf8", 1);
+  EXPECT_EQ(machine::settings_from_environment().com_lines[1], "fd:3,telnet,utf8");
+}
+
 }  // namespace

@@ -307,6 +307,8 @@ TEST_F(TerminalE2eTest, FunctionKeysChangeOnlyTheStatusBar) {
   EXPECT_EQ(console.cell(24, 1).bg, 7);
 
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(console.row_text(row), upper[row - 1]) << row;
+  // The cursor's way back may come in a later piece than the bar's text.
+  door->wait_until([&] { return console.cursor().row == 15 && console.cursor().col == 26; });
   EXPECT_EQ(console.cursor().row, 15);
   EXPECT_EQ(console.cursor().col, 26);
   EXPECT_EQ(door->caller_bytes(), "");
@@ -635,6 +637,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,
                              case CallerLine::kPty: return "pty";
                              case CallerLine::kSocket: return "socket";
                              case CallerLine::kStdio: return "stdio";
+                             case CallerLine::kTcp: return "tcp";
                            }
                            return "line";
                          });

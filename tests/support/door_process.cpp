@@ -1,6 +1,8 @@
 #include "tests/support/door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,7 +18,6 @@
 #include <stdexcept>
 
 #include "tests/support/pty.h"
-#include "tests/support/telnet_caller.h"
 
 extern char** environ;
 
@@ -176,11 +177,11 @@ struct DoorProcess::Impl {
   std::unique_ptr<Pty> caller_pty;
   std::unique_ptr<Pty> console_pty;
   int caller_socket = -1;  // the test's end of the socket pair
-  TelnetCommandFilter telnet_in;
   int child_socket = -1;   // the door's end, closed once it runs
   int stdout_fd = -1;
   int stderr_fd = -1;
-  VtermScreen caller_screen{ScreenMode::kCp437Caller};
+  std::unique_ptr<VtermScreen> caller_screen;
+  std::unique_ptr<TelnetPeer> telnet;
   std::unique_ptr<VtermScreen> console_screen;
   std::string caller_bytes;
   std::string console_bytes;
@@ -198,6 +199,9 @@ struct DoorProcess::Impl {
 
 DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   ignore_sigpipe();
+  impl_->caller_screen = std::make_unique<VtermScreen>(
+      options_.utf8_caller ? ScreenMode::kUtf8Console : ScreenMode::kCp437Caller);
+  if (options_.telnet_caller) impl_->telnet = std::make_unique<TelnetPeer>();
   std::map<std::string, std::string> settings;
   const std::string com = "QUIV_COM" + std::to_string(options_.com_port);
   SpawnSpec spec;
@@ -220,14 +224,16 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
       if (options_.raw_caller_line) impl_->caller_pty->set_raw();
       set_nonblocking(impl_->caller_pty->master_fd());
       if (options_.line == CallerLine::kPty) {
-        settings[com] = impl_->caller_pty->slave_path();
+        settings[com] = impl_->caller_pty->slave_path() + options_.line_options;
       } else {
         spec.stdio_terminal = impl_->caller_pty->slave_path();
+        if (!options_.line_options.empty()) settings[com] = "stdio" + options_.line_options;
       }
       break;
-    case CallerLine::kSocket: {
+    case CallerLine::kSocket:
+    case CallerLine::kTcp: {
       int pair[2];
-      if (options_.tcp) {
+      if (options_.line == CallerLine::kTcp) {
         tcp_pair(pair);
       } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         fail("socketpair");
@@ -237,7 +243,8 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
       set_nonblocking(pair[0]);
       spec.inherited_fd = pair[1];
       spec.inherited_as = options_.socket_fd;
-      settings[com] = "fd:" + std::to_string(options_.socket_fd >= 0 ? options_.socket_fd : pair[1]);
+      settings[com] = "fd:" + std::to_string(options_.socket_fd >= 0 ? options_.socket_fd : pair[1]) +
+                      options_.line_options;
       break;
     }
   }
@@ -324,10 +331,16 @@ void DoorProcess::pump(int timeout_ms) {
       std::string chunk;
       const bool open = read_into(fds[i].fd, chunk, got);
       if (owners[i] == &caller) {
-        if (options_.telnet_caller) chunk = impl_->telnet_in.data(chunk);
+        if (impl_->telnet) {
+          chunk = impl_->telnet->decode(chunk);
+          const std::string answers = impl_->telnet->take_outgoing();
+          if (!answers.empty() && write(caller, answers.data(), answers.size()) < 0) {
+            // a closed line takes no answers
+          }
+        }
         impl_->caller_bytes += chunk;
-        impl_->caller_screen.feed(chunk);
-        impl_->caller_screen.take_answers();  // a PC caller's terminal answers nothing
+        impl_->caller_screen->feed(chunk);
+        impl_->caller_screen->take_answers();  // a PC caller's terminal answers nothing
         if (!open && impl_->caller_socket >= 0) {
           close(impl_->caller_socket);
           impl_->caller_socket = -1;
@@ -353,7 +366,7 @@ void DoorProcess::pump(int timeout_ms) {
 
 VtermScreen& DoorProcess::caller_screen() {
   pump(0);
-  return impl_->caller_screen;
+  return *impl_->caller_screen;
 }
 
 VtermScreen& DoorProcess::console_screen() {
@@ -403,7 +416,15 @@ void write_all(DoorProcess& door, int fd, std::string_view bytes) {
 void DoorProcess::send_caller(std::string_view bytes) {
   const int fd = impl_->caller_fd();
   if (fd < 0) throw std::logic_error("the caller has hung up");
-  write_all(*this, fd, options_.telnet_caller ? TelnetEscaped(bytes) : std::string(bytes));
+  if (impl_->telnet) {
+    write_all(*this, fd, impl_->telnet->encode(bytes));
+  } else {
+    write_all(*this, fd, bytes);
+  }
+}
+
+TelnetPeer* DoorProcess::caller_telnet() {
+  return impl_->telnet.get();
 }
 
 void DoorProcess::send_console(std::string_view bytes) {
@@ -417,7 +438,7 @@ void DoorProcess::send_caller_key(Key key) { send_caller(caller_screen().key_byt
 void DoorProcess::send_console_key(Key key) { send_console(console_screen().key_bytes(key)); }
 
 bool DoorProcess::wait_caller_text(std::string_view cp437, int timeout_ms) {
-  return wait_until([&] { return impl_->caller_screen.contains(cp437); }, timeout_ms);
+  return wait_until([&] { return impl_->caller_screen->contains(cp437); }, timeout_ms);
 }
 
 bool DoorProcess::wait_console_text(std::string_view cp437, int timeout_ms) {

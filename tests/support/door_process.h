@@ -6,7 +6,9 @@
 // its controlling terminal, and the door sees end of file either way. The
 // caller's line is a pty (QUIV_COM<n> = /dev/pts/N), the door's standard
 // input and output on a pty (no QUIV_COM<n> at all: every port is stdio), or
-// a socket pair (QUIV_COM<n> = fd:N). The console is off (QUIV_CONSOLE=none)
+// a socket pair or a TCP connection on 127.0.0.1 (QUIV_COM<n> = fd:N), each
+// with line options when a test names them; the caller's side may speak
+// telnet and read UTF-8. The console is off (QUIV_CONSOLE=none)
 // or a second pty (QUIV_CONSOLE = /dev/pts/M, TERM=xterm-256color, a UTF-8
 // locale) read through libvterm. Standard error is captured; so is standard
 // output when it is not the caller's line.
@@ -32,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/telnet_peer.h"
 #include "tests/support/vterm_screen.h"
 
 namespace quiv_test {
@@ -41,7 +44,8 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 // The door as built by this tree.
 const char* DoorBinary();
 
-enum class CallerLine { kPty, kStdio, kSocket };
+// kTcp: a TCP connection on 127.0.0.1, the door's end as fd:N.
+enum class CallerLine { kPty, kStdio, kSocket, kTcp };
 enum class ConsoleKind { kNone, kPty };
 
 struct DoorOptions {
@@ -53,14 +57,12 @@ struct DoorOptions {
   ConsoleKind console = ConsoleKind::kNone;
   int com_port = 1;                             // n of QUIV_COM<n>
   bool raw_caller_line = true;                  // set the line's pty raw first
-  // kSocket: a TCP connection on 127.0.0.1 instead of a socket pair, and
-  // the descriptor number the door's end gets in the door (-1: any).
-  bool tcp = false;
+  // kSocket, kTcp: the descriptor number the door's end gets in the door (-1: any).
   int socket_fd = -1;
-  // The caller's end speaks telnet and takes up no option (telnet_caller.h):
-  // the door's commands never reach the screen or the caller's programs.
-  bool telnet_caller = false;
   std::string program;                          // empty: the door (tests may run /bin/sh)
+  std::string line_options;                     // after the line in QUIV_COM<n>: ",telnet,utf8"
+  bool telnet_caller = false;                   // the caller's side speaks telnet (TelnetPeer)
+  bool utf8_caller = false;                     // the caller's terminal reads UTF-8
 };
 
 class DoorProcess {
@@ -82,6 +84,9 @@ class DoorProcess {
   // such as the caller's ZMODEM peer. Nothing reads it while the test
   // neither waits nor looks.
   int caller_fd() const;
+  // The caller's telnet layer (DoorOptions::telnet_caller), or null: a
+  // program on the caller's end speaks through it.
+  TelnetPeer* caller_telnet();
 
   // Screens, brought up to date with what has arrived so far.
   VtermScreen& caller_screen();

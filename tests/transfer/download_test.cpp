@@ -107,6 +107,25 @@ TEST(DownloadPacket, KeysThatSendAndKeysThatCancel) {
   }
 }
 
+// A sender that reports failure: the caller has not got these files, so
+// their next "since last packet" must still offer them.
+TEST(DownloadPacket, AFailedSenderIsNoDownload) {
+  for (const char* dl_com : {"cat $2 > sent.bin; exit 1", "cat $2 > sent.bin; kill -9 $$"}) {
+    SCOPED_TRACE(dl_com);
+    DownloadWorld w;
+    w.state->config.dl_com = dl_com;
+    w.line->push_input("\r");
+    EXPECT_EQ(w.download(), door::Flow::kMainMenu);
+    EXPECT_TRUE(w.sent());
+    const std::string log = w.log_text();
+    ASSERT_GT(log.size(), 10u);
+    EXPECT_EQ(log.substr(10), "  QUIV-Door: Ann Tagger D/L failed: 300 bytes from 7 days\r\n");
+    EXPECT_EQ(w.users(), w.other_record + std::string(300, 'm'));
+    EXPECT_FALSE(fs::exists(w.door_dir() / "QUIVStar.MO1"));
+    EXPECT_TRUE(w.work_files_gone());
+  }
+}
+
 TEST(DownloadPacket, TheSysopsKeysCountAfterTheTypeAheadIsGone) {
   struct Case {
     const char* label;

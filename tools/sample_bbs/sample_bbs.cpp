@@ -29,6 +29,9 @@ case $port in
 esac
 eval "line=\${QUIV_COM$port:-stdio}"
 case $line in
+  # A line with options (telnet, utf8): the door relays the program's own
+  # standard input and output.
+  *,*) exec "$@" ;;
   stdio) exec "$@" ;;
   fd:*) fd=${line#fd:}
     case $fd in
