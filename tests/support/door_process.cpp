@@ -20,6 +20,7 @@ extern char** environ;
 namespace quiv_test {
 
 const char* DoorBinary() { return QUIV_DOOR_BINARY; }
+const char* ReaderBinary() { return QUIV_READER_BINARY; }
 
 namespace {
 

@@ -40,6 +40,8 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 
 // The door as built by this tree.
 const char* DoorBinary();
+// The caller's reader as built by this tree.
+const char* ReaderBinary();
 
 enum class CallerLine { kPty, kStdio, kSocket };
 enum class ConsoleKind { kNone, kPty };
