@@ -77,13 +77,8 @@ std::uint32_t parse_area(const std::string& text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// Where the tag file goes: -o DIR, else beside the packet (a directory
-// packet holds it).
 std::filesystem::path tag_directory(const Options& options, const std::filesystem::path& packet) {
-  if (options.out_dir) return *options.out_dir;
-  if (std::filesystem::is_directory(packet)) return packet;
-  const auto parent = packet.parent_path();
-  return parent.empty() ? std::filesystem::path(".") : parent;
+  return options.out_dir ? std::filesystem::path(*options.out_dir) : reader::PacketDirectory(packet);
 }
 
 std::string pad_left(const std::string& text, std::size_t width) {

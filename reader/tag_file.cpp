@@ -37,6 +37,12 @@ void TagSet::toggle(const Tag& tag) {
   if (!remove(tag)) add(tag);
 }
 
+std::filesystem::path PacketDirectory(const std::filesystem::path& packet) {
+  std::error_code error;
+  if (std::filesystem::is_directory(packet, error)) return packet;
+  return packet.has_parent_path() ? packet.parent_path() : std::filesystem::path(".");
+}
+
 std::filesystem::path TagFilePath(const std::filesystem::path& directory,
                                   std::string_view bbs_name) {
   return directory / records::TagFileName(bbs_name);

@@ -37,6 +37,9 @@ class TagSet {
   std::vector<Tag> tags_;
 };
 
+// Where a packet's tag file goes by default: a directory packet holds it,
+// an archive has it beside itself.
+std::filesystem::path PacketDirectory(const std::filesystem::path& packet);
 // The tag file for a packet of this BBS, in `directory`.
 std::filesystem::path TagFilePath(const std::filesystem::path& directory,
                                   std::string_view bbs_name);

@@ -160,6 +160,7 @@ TEST_F(QuivreadCommand, BadPacketsExitWithTwo) {
   const Case cases[] = {
       {{"areas", bad}, bad + ": FILES.DAT record 2: belongs to area 3, but area 1 (AREAS.DAT record 3) lists it"},
       {{"tag", bad, "1:LIST92.ZIP"}, bad + ": FILES.DAT record 2:"},
+      {{bad}, bad + ": FILES.DAT record 2:"},  // full screen: refused before the screen is taken
       {{"files", (dir / "none").string()}, (dir / "none").string() + ": no such file"},
       {{"tags", (dir / "cut.NEW").string()}, (dir / "cut.NEW").string() + ": record 2 is cut short (1 of 15 bytes)"},
       {{"tags", (dir / "gone.NEW").string()}, (dir / "gone.NEW").string() + ": no such file"},

@@ -56,6 +56,8 @@ struct DoorOptions {
   int com_port = 1;                             // n of QUIV_COM<n>
   bool raw_caller_line = true;                  // set the line's pty raw first
   std::string program;                          // empty: the door (tests may run /bin/sh)
+  int caller_rows = 25;                         // the caller pty's window (kPty, kStdio)
+  int caller_cols = 80;
 };
 
 class DoorProcess {
@@ -89,6 +91,9 @@ class DoorProcess {
   // can check the exact bytes of the next screen.
   void clear_caller_bytes();
 
+  // The caller's terminal takes a new size (kPty, kStdio): the program on it
+  // gets SIGWINCH.
+  void set_caller_window_size(int rows, int cols);
   // What the caller types / the sysop types. Keys are encoded by that side's
   // terminal in its current modes.
   void send_caller(std::string_view bytes);
