@@ -10,7 +10,13 @@
 #                            sample/received/; the packet is then unpacked
 #                            with 7z and listed
 #   scripts/demo.sh caller   you are the caller: COM1 is this terminal (stdio),
-#                            no sysop console
+#                            no sysop console; at D your terminal receives the
+#                            packet with rz into sample/received/ and opens it
+#                            in quivread (tag with Space, w writes the tag
+#                            file, q goes back to the door); at U it sends the
+#                            tag file with sz
+#   scripts/demo.sh reader   the automatic call, then the packet it brought
+#                            opened in quivread
 #   scripts/demo.sh sysop    a local call: the sysop's console on this terminal
 #
 # As the caller you sit at a PC's ANSI terminal: `sample_bbs caller` puts the
@@ -19,8 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-auto}
 case $mode in
-  auto|caller|sysop) ;;
-  *) echo "usage: scripts/demo.sh [auto|caller|sysop]" >&2; exit 2 ;;
+  auto|caller|sysop|reader) ;;
+  *) echo "usage: scripts/demo.sh [auto|caller|sysop|reader]" >&2; exit 2 ;;
 esac
 
 fail() {
@@ -34,6 +40,8 @@ build/sample_bbs write sample --quiet >/dev/null
 eval "$(build/sample_bbs env sample)"
 door=$PWD/build/quivdoor
 sample_bbs=$PWD/build/sample_bbs
+reader=$PWD/build/quivread
+received=$PWD/sample/received
 log=sample/c/RA/RA1.LOG
 
 show_log() {
@@ -43,8 +51,7 @@ show_log() {
   fi
 }
 
-if [ "$mode" = auto ]; then
-  received=$PWD/sample/received
+if [ "$mode" = auto ] || [ "$mode" = reader ]; then
   echo
   echo "Star Base BBS runs the door for John Caller on node 1: quivdoor 'C:\\RA\\NODE1' 1 /A"
   (cd sample/c/QUIV &&
@@ -54,6 +61,10 @@ if [ "$mode" = auto ]; then
   packets=("$received"/QUIV*)
   [ ${#packets[@]} -eq 1 ] && [ -f "${packets[0]}" ] || fail "expected one packet in $received"
   packet=${packets[0]}
+  if [ "$mode" = reader ]; then
+    echo "Opening $packet in quivread (q quits; 'quivread --help' lists the keys)."
+    exec "$reader" "$packet"
+  fi
   unpacked=$received/unpacked
   7z x -y -bso0 -bsp0 -o"$unpacked" "$packet" || fail "7z could not unpack $packet"
   echo
@@ -72,7 +83,7 @@ else
   export QUIV_COM1=stdio QUIV_CONSOLE=none
   if [ -t 0 ] && [ -t 1 ]; then
     echo "Calling Star Base BBS as John Caller. Ctrl-] hangs up."
-    "$sample_bbs" caller -- "$door" 'C:\RA\NODE1' 1 || status=$?
+    "$sample_bbs" caller --receive "$received" --reader "$reader" -- "$door" 'C:\RA\NODE1' 1 || status=$?
   else
     "$door" 'C:\RA\NODE1' 1 || status=$?
   fi

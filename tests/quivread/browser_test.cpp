@@ -2,19 +2,16 @@
 // terminal: open, move, search, filter, tag, write, quit, resize.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
+#include "tests/support/utf8_terminal.h"
 
 namespace {
 
 using quiv_test::Key;
-using quiv_test::VtermScreen;
 
 class ReaderOnATerminal : public ::testing::Test {
  protected:
@@ -29,64 +26,29 @@ class ReaderOnATerminal : public ::testing::Test {
     quiv_test::DoorOptions options;
     options.program = quiv_test::ReaderBinary();
     options.args = {packet.string()};
-    options.line = quiv_test::CallerLine::kStdio;
-    options.caller_rows = rows;
-    options.caller_cols = cols;
-    options.env = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"},
-                   {"XDG_STATE_HOME", (dir / "state").string()}};
-    process.reset();
-    process = std::make_unique<quiv_test::DoorProcess>(options);
-    screen = std::make_unique<VtermScreen>(quiv_test::ScreenMode::kUtf8Console, rows, cols);
-    fed = 0;
-    ASSERT_TRUE(WaitFor("Enter open")) << screen->dump();
+    options.env = {{"XDG_STATE_HOME", (dir / "state").string()}};
+    terminal.reset();
+    terminal = std::make_unique<quiv_test::Utf8Terminal>(options, rows, cols);
+    ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
   }
 
-  void Pump() {
-    const std::string& bytes = process->caller_bytes();
-    screen->feed(std::string_view(bytes).substr(fed));
-    fed = bytes.size();
-  }
-
-  // Polls until the screen shows the text (every row is looked at).
-  bool WaitFor(std::string_view text, int timeout_ms = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      Pump();
-      if (screen->contains(text)) return true;
-      if (std::chrono::steady_clock::now() > deadline || !process->running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
-  void Press(Key key) { process->send_caller(screen->key_bytes(key)); }
-  void Type(std::string_view text) { process->send_caller(text); }
-  std::string Row(int row) {
-    Pump();
-    std::string text = screen->row_text(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-  bool BarOn(int row) { return screen->cell(row, 3).reverse; }
-  // The bar has moved once the row under it is shown reversed.
-  bool WaitForBar(int row) {
-    for (int i = 0; i < 400; ++i) {
-      Pump();
-      if (BarOn(row)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
+  quiv_test::VtermScreen& screen() { return terminal->screen(); }
+  bool WaitFor(std::string_view cp437) { return terminal->wait_for(cp437); }
+  bool WaitForBar(int row) { return terminal->wait_for_reverse(row, 3); }
+  bool BarOn(int row) { return screen().cell(row, 3).reverse; }
+  std::string Row(int row) { return terminal->row(row); }
+  void Press(Key key) { terminal->press(key); }
+  void Type(std::string_view text) { terminal->type(text); }
+  int WaitExit() { return terminal->process().wait_exit(); }
 
   quiv_test::TempDir dir{"quivread-screen"};
   std::filesystem::path packet = dir / "pkt";
-  std::unique_ptr<quiv_test::DoorProcess> process;
-  std::unique_ptr<VtermScreen> screen;
-  std::size_t fed = 0;
+  std::unique_ptr<quiv_test::Utf8Terminal> terminal;
 };
 
 TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   Open();
-  EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen->dump();
+  EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen().dump();
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
   EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
   EXPECT_EQ(Row(3), "     2              0  Empty");
@@ -95,38 +57,38 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
 
   Press(Key::kDown);
   Press(Key::kDown);
-  ASSERT_TRUE(WaitForBar(4)) << screen->dump();
+  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
   Press(Key::kEnter);
-  ASSERT_TRUE(WaitFor("| Area 3: Games")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Area 3: Games")) << screen().dump();
   EXPECT_EQ(Row(2), "      3  TETRIS.ZIP       900  2024-03-06  Falling blocks");
   Type(" ");
-  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen->dump();
-  EXPECT_EQ(Row(2).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen->dump();
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
 
   Press(Key::kEscape);
-  ASSERT_TRUE(WaitFor("| Areas")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
   Type("/LiSt\r");
-  ASSERT_TRUE(WaitFor("| Search \"LiSt\"")) << screen->dump();
-  EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Search \"LiSt\"")) << screen().dump();
+  EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
   EXPECT_EQ(Row(2).rfind("      1  LIST92.ZIP", 0), 0u);
   EXPECT_EQ(Row(3).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
   Press(Key::kEnd);
   ASSERT_TRUE(WaitForBar(3));
   Press(Key::kEnter);  // the whole description
   // The screen shown as CP437 again: the packet's own byte came through as Unicode.
-  ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen->dump();
+  ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen().dump();
   EXPECT_EQ(Row(4), " 2097152 bytes, 2023-01-09");
   Type(" ");  // tagged from the description
-  ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen->dump();
+  ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();
   Press(Key::kBackspace);
-  ASSERT_TRUE(WaitFor("| Search")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Search")) << screen().dump();
 
   Type("w");
-  ASSERT_TRUE(WaitFor("(2 files).")) << screen->dump();
+  ASSERT_TRUE(WaitFor("(2 files).")) << screen().dump();
   EXPECT_NE(Row(1).find("Tags: 2"), std::string::npos);
   EXPECT_EQ(Row(1).find("not written"), std::string::npos);
   Type("q");
-  EXPECT_EQ(process->wait_exit(), 0) << screen->dump();
+  EXPECT_EQ(WaitExit(), 0) << screen().dump();
 
   // The same files tagged on the command line give the same bytes.
   std::filesystem::create_directory(dir / "cli");
@@ -141,29 +103,29 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
 TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
   Open();
   Press(Key::kEnter);
-  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)"));
   Type("q");
-  ASSERT_TRUE(WaitFor("Tags not written to QUIVStar.NEW. Write them now?")) << screen->dump();
+  ASSERT_TRUE(WaitFor("Tags not written to QUIVStar.NEW. Write them now?")) << screen().dump();
   Press(Key::kEscape);  // stays
   ASSERT_TRUE(WaitFor("Enter open"));
-  EXPECT_TRUE(process->running());
+  EXPECT_TRUE(terminal->process().running());
   Type("q");
   ASSERT_TRUE(WaitFor("Write them now?"));
   Type("n\r");
-  EXPECT_EQ(process->wait_exit(), 0);
+  EXPECT_EQ(WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(packet / "QUIVStar.NEW"));
 
   Open();  // the tag is back, still not in the tag file
-  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen->dump();
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
   Type("t");
-  ASSERT_TRUE(WaitFor("| Tagged files")) << screen->dump();
-  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
   Type("q");
   ASSERT_TRUE(WaitFor("Write them now?"));
   Type("y\r");
-  EXPECT_EQ(process->wait_exit(), 0);
+  EXPECT_EQ(WaitExit(), 0);
   EXPECT_EQ(quiv_test::read_file_bytes(packet / "QUIVStar.NEW"),
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
 }
@@ -171,39 +133,36 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
 TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   Open();
   Type("d2024-03-06\r");
-  ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
   EXPECT_EQ(Row(2).rfind("      3  TETRIS.ZIP", 0), 0u);
   EXPECT_EQ(Row(3), "");
   Press(Key::kEscape);
   Type("d\r");  // empty: every date again
   ASSERT_TRUE(WaitFor("| Areas"));
   Type("/zip\r");
-  ASSERT_TRUE(WaitFor("| Search \"zip\"")) << screen->dump();
+  ASSERT_TRUE(WaitFor("| Search \"zip\"")) << screen().dump();
   Press(Key::kEscape);
   ASSERT_TRUE(WaitFor("| Areas"));
   // n: the next area that holds a hit, past the empty one.
   Type("n");
-  ASSERT_TRUE(WaitForBar(4)) << screen->dump();
+  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
   Type("n");
-  ASSERT_TRUE(WaitForBar(2)) << screen->dump();
+  ASSERT_TRUE(WaitForBar(2)) << screen().dump();
   Type("q");
-  EXPECT_EQ(process->wait_exit(), 0);
+  EXPECT_EQ(WaitExit(), 0);
 }
 
 TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
-  process->set_caller_window_size(30, 100);
-  // A fresh terminal of the new size, fed from here on: the redraw alone
-  // must make the whole screen.
-  Pump();
-  screen = std::make_unique<VtermScreen>(quiv_test::ScreenMode::kUtf8Console, 30, 100);
-  ASSERT_TRUE(WaitFor("Enter open")) << screen->dump();
-  EXPECT_EQ(Row(30).rfind(" Enter open", 0), 0u) << screen->dump();
+  // A fresh terminal of the new size: the redraw alone must make the whole screen.
+  terminal->resize(30, 100);
+  ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
+  EXPECT_EQ(Row(30).rfind(" Enter open", 0), 0u) << screen().dump();
   EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
-  EXPECT_TRUE(screen->cell(1, 100).reverse);  // the title bar spans the new width
+  EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
   Type("q");
-  EXPECT_EQ(process->wait_exit(), 0);
+  EXPECT_EQ(WaitExit(), 0);
 }
 
 }  // namespace
