@@ -25,6 +25,10 @@ using reader::Packet;
 struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A right command line asking for what the packet lacks: exit 1, no hint.
+struct NotInPacket : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct Options {
   std::vector<std::string> words;  // what is not an option
@@ -161,7 +165,7 @@ int files_command(const Options& options) {
   }
   const std::uint32_t area = options.area ? parse_area(*options.area) : 0;
   const Packet packet = Packet::Open(options.words[0]);
-  if (area != 0 && !packet.area(area)) throw Refused("the packet has no area " + std::to_string(area));
+  if (area != 0 && !packet.area(area)) throw NotInPacket("the packet has no area " + std::to_string(area));
   print_files(packet, reader::ListFiles(packet, area, newer), options.json);
   return kExitOk;
 }
@@ -217,7 +221,7 @@ int tag_command(const Options& options, bool tagging) {
     std::optional<std::string> name = packet_name(packet, w);
     if (tagging) {
       if (!name && !options.force) {
-        throw Refused(w.spelled + ": area " + std::to_string(w.area) + " of the packet lists no such file");
+        throw NotInPacket(w.spelled + ": area " + std::to_string(w.area) + " of the packet lists no such file");
       }
       if (!name && w.name.size() > records::kTagNameField) throw Refused(w.spelled + ": longer than a file name");
       tags.add({static_cast<std::uint16_t>(w.area), name ? *name : w.name});
@@ -296,6 +300,9 @@ int Run(const std::vector<std::string>& args) {
     return dispatch(args);
   } catch (const Refused& refused) {
     std::cerr << "quivread: " << refused.what() << "\nTry 'quivread --help'.\n";
+    return kExitRefused;
+  } catch (const NotInPacket& missing) {
+    std::cerr << "quivread: " << missing.what() << "\n";
     return kExitRefused;
   } catch (const reader::BadPacket& bad) {
     std::cerr << "quivread: " << bad.what() << "\n";
