@@ -15,12 +15,7 @@ using quiv_test::Key;
 
 class ReaderOnATerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const quiv_test::PacketFiles files = quiv_test::LayOutPacket(reader_test::SmallPacket());
-    quiv_test::write_file_bytes(packet / "AREAS.DAT", files.areas_dat);
-    quiv_test::write_file_bytes(packet / "FILES.DAT", files.files_dat);
-    quiv_test::write_file_bytes(packet / "DESC.DAT", files.desc_dat);
-  }
+  void SetUp() override { reader_test::WriteSmallPacket(packet); }
 
   void Open(int rows = 24, int cols = 80) {
     quiv_test::DoorOptions options;

@@ -12,12 +12,7 @@ using quiv_test::RunResult;
 
 class QuivreadCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const quiv_test::PacketFiles files = quiv_test::LayOutPacket(reader_test::SmallPacket());
-    quiv_test::write_file_bytes(packet / "AREAS.DAT", files.areas_dat);
-    quiv_test::write_file_bytes(packet / "FILES.DAT", files.files_dat);
-    quiv_test::write_file_bytes(packet / "DESC.DAT", files.desc_dat);
-  }
+  void SetUp() override { reader_test::WriteSmallPacket(packet); }
   RunResult run(std::vector<std::string> args) {
     for (std::string& arg : args) {
       if (arg == "PKT") arg = packet.string();

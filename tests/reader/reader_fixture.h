@@ -2,10 +2,12 @@
 // Small packets for the reader's tests, laid out by the tests' own packet
 // builder (none of the door's code).
 
+#include <filesystem>
 #include <string>
 
 #include "reader/packet.h"
 #include "tests/support/expected_packet.h"
+#include "tests/support/temp_dir.h"
 
 namespace reader_test {
 
@@ -33,6 +35,14 @@ inline reader::PacketBytes BytesOf(const quiv_test::PacketFiles& files) {
   bytes.desc_dat = files.desc_dat;
   bytes.label = "PKT";
   return bytes;
+}
+
+// The small packet as a directory of its three files.
+inline void WriteSmallPacket(const std::filesystem::path& directory) {
+  const quiv_test::PacketFiles files = quiv_test::LayOutPacket(SmallPacket());
+  quiv_test::write_file_bytes(directory / "AREAS.DAT", files.areas_dat);
+  quiv_test::write_file_bytes(directory / "FILES.DAT", files.files_dat);
+  quiv_test::write_file_bytes(directory / "DESC.DAT", files.desc_dat);
 }
 
 inline reader::Packet OpenSmallPacket() {
