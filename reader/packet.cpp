@@ -38,26 +38,26 @@ Packet Packet::FromBytes(PacketBytes bytes) {
 }
 
 void Packet::check_and_index() {
-  const std::string& label = bytes_.label;
+  const std::string& label = bytes_->label;
   const std::uint64_t area_records =
-      whole_records(bytes_.areas_dat, areas_dat::kRecordSize, label, "AREAS.DAT");
+      whole_records(bytes_->areas_dat, areas_dat::kRecordSize, label, "AREAS.DAT");
   const std::uint64_t file_records =
-      whole_records(bytes_.files_dat, files_dat::kRecordSize, label, "FILES.DAT");
+      whole_records(bytes_->files_dat, files_dat::kRecordSize, label, "FILES.DAT");
   const std::uint64_t desc_records =
-      whole_records(bytes_.desc_dat, desc_dat::kRecordSize, label, "DESC.DAT");
+      whole_records(bytes_->desc_dat, desc_dat::kRecordSize, label, "DESC.DAT");
   auto fail = [&label](const char* file, std::uint64_t record, const std::string& what) {
     throw BadPacket(label + ": " + file + " record " + std::to_string(record) + ": " + what);
   };
 
   for (std::uint64_t r = 1; r <= areas_dat::kHeaderRecords; ++r) {
     if (r > area_records) fail("AREAS.DAT", r, r == 1 ? "the caller name is missing" : "the BBS name is missing");
-    const auto record = record_at<areas_dat::kRecordSize>(bytes_.areas_dat, r);
+    const auto record = record_at<areas_dat::kRecordSize>(bytes_->areas_dat, r);
     if (const std::string problem = records::HeaderRecordProblem(record); !problem.empty()) {
       fail("AREAS.DAT", r, problem);
     }
   }
-  caller_name_ = records::HeaderText(record_at<areas_dat::kRecordSize>(bytes_.areas_dat, 1));
-  bbs_name_ = records::HeaderText(record_at<areas_dat::kRecordSize>(bytes_.areas_dat, 2));
+  caller_name_ = records::HeaderText(record_at<areas_dat::kRecordSize>(bytes_->areas_dat, 1));
+  bbs_name_ = records::HeaderText(record_at<areas_dat::kRecordSize>(bytes_->areas_dat, 2));
 
   const std::uint64_t area_count = area_records - areas_dat::kHeaderRecords;
   if (area_count > UINT16_MAX) {
@@ -70,7 +70,7 @@ void Packet::check_and_index() {
   std::uint64_t lines_reached = 0;
   areas_.reserve(area_count);
   for (std::uint64_t r = areas_dat::kHeaderRecords + 1; r <= area_records; ++r) {
-    const auto record = record_at<areas_dat::kRecordSize>(bytes_.areas_dat, r);
+    const auto record = record_at<areas_dat::kRecordSize>(bytes_->areas_dat, r);
     if (const std::string problem = records::AreaRecordProblem(record); !problem.empty()) {
       fail("AREAS.DAT", r, problem);
     }
@@ -90,7 +90,7 @@ void Packet::check_and_index() {
       }
     }
     for (std::uint64_t f = area.first_record; f < std::uint64_t{area.first_record} + area.file_count; ++f) {
-      const auto file_record = record_at<files_dat::kRecordSize>(bytes_.files_dat, f);
+      const auto file_record = record_at<files_dat::kRecordSize>(bytes_->files_dat, f);
       if (const std::string problem = records::FilesRecordProblem(file_record); !problem.empty()) {
         fail("FILES.DAT", f, problem);
       }
@@ -116,7 +116,7 @@ void Packet::check_and_index() {
       }
       for (std::uint64_t d = entry.first_desc; d <= last; ++d) {
         const std::string problem =
-            records::DescRecordProblem(record_at<desc_dat::kRecordSize>(bytes_.desc_dat, d));
+            records::DescRecordProblem(record_at<desc_dat::kRecordSize>(bytes_->desc_dat, d));
         if (!problem.empty()) fail("DESC.DAT", d, problem);
       }
     }
@@ -130,11 +130,11 @@ const Area* Packet::area(std::uint32_t position) const {
 }
 
 FileEntry Packet::file(std::uint32_t record) const {
-  return records::ReadFilesRecord(record_at<files_dat::kRecordSize>(bytes_.files_dat, record));
+  return records::ReadFilesRecord(record_at<files_dat::kRecordSize>(bytes_->files_dat, record));
 }
 
 std::string_view Packet::description_line(std::uint32_t desc_record) const {
-  return records::DescText(record_at<desc_dat::kRecordSize>(bytes_.desc_dat, desc_record));
+  return records::DescText(record_at<desc_dat::kRecordSize>(bytes_->desc_dat, desc_record));
 }
 
 std::vector<std::string_view> Packet::description(const FileEntry& entry) const {

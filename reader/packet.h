@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,8 @@ class Packet {
 
   std::string_view caller_name() const { return caller_name_; }
   std::string_view bbs_name() const { return bbs_name_; }
-  long long written() const { return bytes_.written; }
-  const std::string& label() const { return bytes_.label; }
+  long long written() const { return bytes_->written; }
+  const std::string& label() const { return bytes_->label; }
 
   const std::vector<Area>& areas() const { return areas_; }
   // The area at a position, or nullptr.
@@ -50,10 +51,12 @@ class Packet {
   std::string_view description_line(std::uint32_t desc_record) const;
 
  private:
-  explicit Packet(PacketBytes bytes) : bytes_(std::move(bytes)) {}
+  explicit Packet(PacketBytes bytes) : bytes_(std::make_unique<PacketBytes>(std::move(bytes))) {}
   void check_and_index();
 
-  PacketBytes bytes_;
+  // On the heap, so that the names' views into it stay where they are when
+  // the packet moves.
+  std::unique_ptr<PacketBytes> bytes_;
   std::string_view caller_name_;
   std::string_view bbs_name_;
   std::vector<Area> areas_;
