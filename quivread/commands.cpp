@@ -12,6 +12,7 @@
 #include "reader/bad_packet.h"
 #include "reader/packet.h"
 #include "reader/search.h"
+#include "reader/state_file.h"
 #include "reader/tag_file.h"
 #include "reader/text.h"
 #include "records/tag_record.h"
@@ -217,6 +218,11 @@ int tag_command(const Options& options, bool tagging) {
   const Packet packet = Packet::Open(options.words[0]);
   const auto path = reader::TagFilePath(tag_directory(options, options.words[0]), packet.bbs_name());
   reader::TagSet tags = reader::ReadTagFile(path);
+  // The full-screen reader's tags of this packet, when it has any, take the
+  // same change: opened again, it shows what the tag file holds.
+  const auto state_file = reader::StateFilePath();
+  const std::string key = reader::PacketKey(packet.bbs_name(), packet.written());
+  std::optional<reader::TagSet> kept = reader::LoadTags(state_file, key);
   for (const Wanted& w : wanted) {
     std::optional<std::string> name = packet_name(packet, w);
     if (tagging) {
@@ -224,21 +230,28 @@ int tag_command(const Options& options, bool tagging) {
         throw NotInPacket(w.spelled + ": area " + std::to_string(w.area) + " of the packet lists no such file");
       }
       if (!name && w.name.size() > records::kTagNameField) throw Refused(w.spelled + ": longer than a file name");
-      tags.add({static_cast<std::uint16_t>(w.area), name ? *name : w.name});
+      const reader::Tag tag{static_cast<std::uint16_t>(w.area), name ? *name : w.name};
+      tags.add(tag);
+      if (kept) kept->add(tag);
       continue;
     }
-    // Untagging matches the tag file's spelling, in any case.
-    const auto& list = tags.tags();
-    const auto at = std::find_if(list.begin(), list.end(), [&](const reader::Tag& t) {
-      return t.area == w.area && reader::FoldCase(t.name) == reader::FoldCase(w.name);
-    });
-    if (at == list.end()) {
-      std::cerr << "quivread: " << w.spelled << " is not tagged\n";
-      continue;
-    }
-    tags.remove(reader::Tag(*at));
+    // Untagging matches the spelling tagged, in any case, in the tag file
+    // and in the full-screen reader's tags alike.
+    auto untag = [&w](reader::TagSet& set) {
+      const auto& list = set.tags();
+      const auto at = std::find_if(list.begin(), list.end(), [&](const reader::Tag& t) {
+        return t.area == w.area && reader::FoldCase(t.name) == reader::FoldCase(w.name);
+      });
+      if (at == list.end()) return false;
+      const reader::Tag tag = *at;
+      return set.remove(tag);
+    };
+    const bool in_file = untag(tags);
+    const bool in_state = kept && untag(*kept);
+    if (!in_file && !in_state) std::cerr << "quivread: " << w.spelled << " is not tagged\n";
   }
   reader::WriteTagFile(path, tags);
+  if (kept) reader::SaveTags(state_file, key, *kept);
   if (tags.empty()) {
     std::cout << "no tags left; " << path.string() << " removed\n";
   } else {

@@ -125,6 +125,39 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
 }
 
+TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
+  auto command = [&](std::vector<std::string> args) {
+    const auto result = quiv_test::run_door(args, {{"XDG_STATE_HOME", (dir / "state").string()}}, {},
+                                            quiv_test::kDefaultTimeoutMs, {}, quiv_test::ReaderBinary());
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+  };
+  Open();
+  Press(Key::kEnter);
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  Type(" q");
+  ASSERT_TRUE(WaitFor("Write them now?")) << screen().dump();
+  Type("n\r");
+  EXPECT_EQ(WaitExit(), 0);
+
+  command({"tag", packet.string(), "3:TETRIS.ZIP"});
+  Open();
+  ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();  // the file lacks LIST92.ZIP
+  Type("t");
+  ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  Type("q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n\r");
+  EXPECT_EQ(WaitExit(), 0);
+
+  command({"untag", packet.string(), "1:LIST92.ZIP"});
+  Open();
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1")) << screen().dump();  // and the file holds them
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   Open();
   Type("d2024-03-06\r");
