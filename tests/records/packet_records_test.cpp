@@ -1,6 +1,6 @@
 // The record builders against the layouts written out by hand, for every
 // text length around the field's size (the copies go in pieces whose sizes
-// depend on the length).
+// depend on the length); the readers and checks against the builders.
 #include "records/packet_records.h"
 
 #include <gtest/gtest.h>
