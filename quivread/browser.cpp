@@ -3,13 +3,11 @@
 #include <curses.h>
 
 #include <clocale>
-#include <csignal>
-#include <iostream>
+#include <cwchar>
 #include <string>
 
 #include "quivread/browser_model.h"
 #include "quivread/commands.h"
-#include "reader/bad_packet.h"
 #include "reader/state_file.h"
 #include "reader/text.h"
 
@@ -21,24 +19,17 @@ using reader::Utf8;
 constexpr const char* kKeys =
     "Enter open  Esc back  Space tag  / search  n next  d date  t tags  w write  q quit";
 
-// A UTF-8 text cut or padded to `width` columns.
-std::string fit(const std::string& text, std::size_t width) {
-  std::string out;
-  std::size_t columns = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
-    if (columns == width) break;
-    out.append(text, i, length);
-    ++columns;
-    i += length;
-  }
-  return out + std::string(width - columns, ' ');
-}
+using reader::PadLeft;
 
-std::string pad_left(const std::string& text, std::size_t width) {
-  const std::size_t columns = reader::Columns(text);
-  return columns >= width ? text : std::string(width - columns, ' ') + text;
+std::string fit(const std::string& text, std::size_t width) { return reader::FitColumns(text, width); }
+
+// The last character of a UTF-8 text taken off.
+void drop_last(std::string& text) {
+  while (!text.empty()) {
+    const bool lead = (static_cast<unsigned char>(text.back()) & 0xC0) != 0x80;
+    text.pop_back();
+    if (lead) return;
+  }
 }
 
 // The screen's rows: a title line, the list, a message line, the keys.
@@ -76,20 +67,20 @@ std::string title(const BrowserModel& model) {
 }
 
 std::string area_line(const reader::Area& area) {
-  return pad_left(std::to_string(area.position), 6) + "  " + (area.selected ? "yes   " : "      ") +
-         pad_left(std::to_string(area.file_count), 7) + "  " + Utf8(area.name);
+  return PadLeft(std::to_string(area.position), 6) + "  " + (area.selected ? "yes   " : "      ") +
+         PadLeft(std::to_string(area.file_count), 7) + "  " + Utf8(area.name);
 }
 
 std::string file_line(const BrowserModel& model, const Row& row) {
   const std::string mark = model.tagged(row) ? "* " : "  ";
   if (row.record == 0) {
-    return mark + pad_left(std::to_string(row.tag.area), 5) + "  " + fit(Utf8(row.tag.name), 12) +
+    return mark + PadLeft(std::to_string(row.tag.area), 5) + "  " + fit(Utf8(row.tag.name), 12) +
            "  (not in this packet)";
   }
   const reader::FileEntry entry = model.packet().file(row.record);
   const std::string first = entry.desc_count ? Utf8(model.packet().description_line(entry.first_desc)) : "";
-  return mark + pad_left(std::to_string(entry.area), 5) + "  " + fit(Utf8(entry.name), 12) + "  " +
-         pad_left(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date) + "  " + first;
+  return mark + PadLeft(std::to_string(entry.area), 5) + "  " + fit(Utf8(entry.name), 12) + "  " +
+         PadLeft(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date) + "  " + first;
 }
 
 std::string file_text_line(const BrowserModel& model, std::uint32_t record, std::size_t index) {
@@ -151,18 +142,14 @@ std::optional<std::string> prompt(const std::string& question) {
     curs_set(0);
     if (kind == ERR) return std::nullopt;
     if (kind == KEY_CODE_YES) {
-      if (key == KEY_BACKSPACE && !answer.empty()) {
-        do answer.pop_back(); while (!answer.empty() && (static_cast<unsigned char>(answer.back()) & 0xC0) == 0x80);
-      }
+      if (key == KEY_BACKSPACE) drop_last(answer);
       if (key == KEY_ENTER) return answer;
       continue;
     }
     if (key == 27) return std::nullopt;
     if (key == '\r' || key == '\n') return answer;
     if (key == 127 || key == 8) {
-      if (!answer.empty()) {
-        do answer.pop_back(); while (!answer.empty() && (static_cast<unsigned char>(answer.back()) & 0xC0) == 0x80);
-      }
+      drop_last(answer);
       continue;
     }
     if (key >= 0x20) {

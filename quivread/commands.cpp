@@ -86,15 +86,8 @@ std::filesystem::path tag_directory(const Options& options, const std::filesyste
   return options.out_dir ? std::filesystem::path(*options.out_dir) : reader::PacketDirectory(packet);
 }
 
-std::string pad_left(const std::string& text, std::size_t width) {
-  const std::size_t columns = reader::Columns(text);
-  return columns >= width ? text : std::string(width - columns, ' ') + text;
-}
-
-std::string pad_right(const std::string& text, std::size_t width) {
-  const std::size_t columns = reader::Columns(text);
-  return columns >= width ? text : text + std::string(width - columns, ' ');
-}
+using reader::PadLeft;
+using reader::PadRight;
 
 int areas_command(const Options& options) {
   if (options.words.size() != 1) throw Refused("areas takes one PACKET");
@@ -115,8 +108,8 @@ int areas_command(const Options& options) {
             << reader::Utf8(packet.caller_name()) << "\n\n";
   std::cout << "  Area  Chosen   Files  Name\n";
   for (const reader::Area& area : packet.areas()) {
-    std::cout << pad_left(std::to_string(area.position), 6) << "  "
-              << pad_right(area.selected ? "yes" : "", 6) << pad_left(std::to_string(area.file_count), 8)
+    std::cout << PadLeft(std::to_string(area.position), 6) << "  "
+              << PadRight(area.selected ? "yes" : "", 6) << PadLeft(std::to_string(area.file_count), 8)
               << "  " << reader::Utf8(area.name) << "\n";
   }
   return kExitOk;
@@ -146,8 +139,8 @@ void print_files(const Packet& packet, const reader::FileList& list, bool json) 
   const std::string indent(6 + 2 + 12 + 2 + 6 + 2 + 10 + 2, ' ');
   for (const std::uint32_t record : list) {
     const reader::FileEntry entry = packet.file(record);
-    out += pad_left(std::to_string(entry.area), 6) + "  " + pad_right(reader::Utf8(entry.name), 12) +
-           "  " + pad_left(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date);
+    out += PadLeft(std::to_string(entry.area), 6) + "  " + PadRight(reader::Utf8(entry.name), 12) +
+           "  " + PadLeft(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date);
     const auto lines = packet.description(entry);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       out += (i == 0 ? std::string("  ") : indent) + reader::Utf8(lines[i]) + "\n";
@@ -278,7 +271,7 @@ int tags_command(const Options& options) {
   }
   std::cout << "  Area  Name\n";
   for (const reader::Tag& tag : tags.tags()) {
-    std::cout << pad_left(std::to_string(tag.area), 6) << "  " << reader::Utf8(tag.name) << "\n";
+    std::cout << PadLeft(std::to_string(tag.area), 6) << "  " << reader::Utf8(tag.name) << "\n";
   }
   return kExitOk;
 }

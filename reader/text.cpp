@@ -94,4 +94,26 @@ std::size_t Columns(std::string_view utf8) {
   return columns;
 }
 
+std::string PadLeft(const std::string& utf8, std::size_t width) {
+  const std::size_t columns = Columns(utf8);
+  return columns >= width ? utf8 : std::string(width - columns, ' ') + utf8;
+}
+
+std::string PadRight(const std::string& utf8, std::size_t width) {
+  const std::size_t columns = Columns(utf8);
+  return columns >= width ? utf8 : utf8 + std::string(width - columns, ' ');
+}
+
+std::string FitColumns(const std::string& utf8, std::size_t width) {
+  std::string out;
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < utf8.size() && columns < width; ++columns) {
+    std::size_t length = 1;
+    while (i + length < utf8.size() && (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) ++length;
+    out.append(utf8, i, length);
+    i += length;
+  }
+  return out + std::string(width - columns, ' ');
+}
+
 }  // namespace reader

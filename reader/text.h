@@ -29,5 +29,10 @@ std::string JsonString(std::string_view utf8);
 // Display columns of a UTF-8 text (one per code point: CP437 has no wide
 // or combining characters).
 std::size_t Columns(std::string_view utf8);
+// Blanks before (PadLeft) or after (PadRight) up to `width` columns; a
+// longer text stays as it is. FitColumns cuts or pads to exactly `width`.
+std::string PadLeft(const std::string& utf8, std::size_t width);
+std::string PadRight(const std::string& utf8, std::size_t width);
+std::string FitColumns(const std::string& utf8, std::size_t width);
 
 }  // namespace reader

@@ -167,7 +167,7 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   Press(Key::kEscape);
   Type("d\r");  // empty: every date again
   ASSERT_TRUE(WaitFor("| Areas"));
-  Type("/zip\r");
+  Type("/zi\xC3\x84\x7fp\r");  // a typed letter taken back with Backspace
   ASSERT_TRUE(WaitFor("| Search \"zip\"")) << screen().dump();
   Press(Key::kEscape);
   ASSERT_TRUE(WaitFor("| Areas"));

@@ -34,6 +34,15 @@ TEST(ReaderText, CodePageBothWays) {
   EXPECT_EQ(reader::Columns("\xC3\x84" "A\xE2\x98\xBA"), 3u);
 }
 
+TEST(ReaderText, ColumnsCountCharactersNotBytes) {
+  EXPECT_EQ(reader::PadLeft("\xC3\x84" "b", 4), "  \xC3\x84" "b");
+  EXPECT_EQ(reader::PadRight("\xC3\x84" "b", 4), "\xC3\x84" "b  ");
+  EXPECT_EQ(reader::PadLeft("abcdef", 4), "abcdef");
+  EXPECT_EQ(reader::FitColumns("\xC3\x84\xE2\x98\xBA" "cd", 3), "\xC3\x84\xE2\x98\xBA" "c");
+  EXPECT_EQ(reader::FitColumns("\xC3\x84", 3), "\xC3\x84  ");
+  EXPECT_EQ(reader::FitColumns("abc", 0), "");
+}
+
 TEST(ReaderText, JsonStrings) {
   EXPECT_EQ(reader::JsonString("a\"b\\c\x01\x7F\xC3\x84"), "\"a\\\"b\\\\c\\u0001\\u007f\xC3\x84\"");
 }

@@ -58,9 +58,10 @@ void Utf8Terminal::press(Key key) { process_->send_caller(screen().key_bytes(key
 void Utf8Terminal::type(std::string_view bytes) { process_->send_caller(bytes); }
 
 void Utf8Terminal::resize(int rows, int cols) {
-  process_->set_caller_window_size(rows, cols);
+  // The new screen first: the program may redraw before this returns.
   pump();
   screen_ = std::make_unique<VtermScreen>(ScreenMode::kUtf8Console, rows, cols);
+  process_->set_caller_window_size(rows, cols);
 }
 
 }  // namespace quiv_test
