@@ -52,11 +52,11 @@ struct PtyPair {
 
 class BenchDoor {
  public:
-  explicit BenchDoor(bool with_console) {
+  explicit BenchDoor(bool with_console, const sample_bbs::SampleOptions& options = {}) {
     char pattern[] = "/tmp/quiv-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
-    bbs_ = sample_bbs::WriteSampleBbs(root_);
+    bbs_ = sample_bbs::WriteSampleBbs(root_, options);
     if (with_console) console_ = std::make_unique<PtyPair>();
 
     pid_ = fork();
@@ -129,6 +129,9 @@ class BenchDoor {
     received_.clear();
     return true;
   }
+
+  // What arrived since the last marker, for a failure's message.
+  const std::string& pending() const { return received_; }
 
   // Drains the console pty so that the door never blocks writing to it.
   void drain_console() {

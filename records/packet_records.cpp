@@ -7,6 +7,8 @@
 
 namespace records {
 
+using machine::get_u16;
+using machine::get_u32;
 using machine::put_u16;
 using machine::put_u32;
 
@@ -119,6 +121,74 @@ void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::stri
   }
   out[0] = static_cast<std::uint8_t>(kept.size());
   copy_short<true>(out.data() + 1, kept);
+}
+
+namespace {
+
+std::string_view text_at(std::span<const std::uint8_t> record, std::size_t offset,
+                         std::size_t length) {
+  return {reinterpret_cast<const char*>(record.data()) + offset, length};
+}
+
+std::string length_problem(unsigned length, unsigned room) {
+  if (length <= room) return {};
+  return "text length " + std::to_string(length) + " runs past its field of " +
+         std::to_string(room) + " bytes";
+}
+
+}  // namespace
+
+std::string HeaderRecordProblem(AreasSpan record) {
+  return length_problem(record[0], areas_dat::kRecordSize - areas_dat::kNameOffset);
+}
+
+std::string AreaRecordProblem(AreasSpan record) {
+  return length_problem(record[0], areas_dat::kFirstRecordOffset - areas_dat::kNameOffset);
+}
+
+std::string FilesRecordProblem(FilesSpan record) {
+  const auto* name = record.data() + files_dat::kNameOffset;
+  if (std::find(name, name + files_dat::kNameField, 0) == name + files_dat::kNameField) {
+    return "file name without its closing zero byte";
+  }
+  return {};
+}
+
+std::string DescRecordProblem(DescSpan record) {
+  return length_problem(record[0], desc_dat::kMaxTextLength);
+}
+
+std::string_view HeaderText(AreasSpan record) {
+  return text_at(record, areas_dat::kNameOffset,
+                 std::min<std::size_t>(record[0], areas_dat::kRecordSize - areas_dat::kNameOffset));
+}
+
+AreaFields ReadAreaRecord(AreasSpan record) {
+  AreaFields fields;
+  fields.name = text_at(record, areas_dat::kNameOffset,
+                        std::min<std::size_t>(record[0], areas_dat::kFirstRecordOffset -
+                                                             areas_dat::kNameOffset));
+  fields.first_record = get_u32(record, areas_dat::kFirstRecordOffset);
+  fields.entry_count = get_u32(record, areas_dat::kEntryCountOffset);
+  fields.selected = record[areas_dat::kSelectedOffset] != 0;
+  return fields;
+}
+
+FilesFields ReadFilesRecord(FilesSpan record) {
+  FilesFields fields;
+  const auto* name = record.data() + files_dat::kNameOffset;
+  fields.name = text_at(record, files_dat::kNameOffset,
+                        static_cast<std::size_t>(std::find(name, name + files_dat::kNameField, 0) - name));
+  fields.size = get_u32(record, files_dat::kSizeOffset);
+  fields.date = get_u16(record, files_dat::kDateOffset);
+  fields.first_desc = get_u32(record, files_dat::kFirstDescOffset);
+  fields.desc_count = get_u32(record, files_dat::kDescCountOffset);
+  fields.area = get_u16(record, files_dat::kAreaOffset);
+  return fields;
+}
+
+std::string_view DescText(DescSpan record) {
+  return text_at(record, 1, std::min<std::size_t>(record[0], desc_dat::kMaxTextLength));
 }
 
 }  // namespace records

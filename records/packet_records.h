@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace records {
@@ -76,5 +77,40 @@ void PutFilesRecord(std::span<std::uint8_t, files_dat::kRecordSize> out,
 desc_dat::Record DescRecord(std::string_view text, DescFill fill);
 void PutDescRecord(std::span<std::uint8_t, desc_dat::kRecordSize> out, std::string_view text,
                    DescFill fill);
+
+// Reading them back. A record comes from a file the caller received, so each
+// kind has a check that says what is wrong with it ("" when nothing is); the
+// readers take the record as it is and never look outside it.
+using AreasSpan = std::span<const std::uint8_t, areas_dat::kRecordSize>;
+using FilesSpan = std::span<const std::uint8_t, files_dat::kRecordSize>;
+using DescSpan = std::span<const std::uint8_t, desc_dat::kRecordSize>;
+
+std::string HeaderRecordProblem(AreasSpan record);
+std::string AreaRecordProblem(AreasSpan record);
+std::string FilesRecordProblem(FilesSpan record);
+std::string DescRecordProblem(DescSpan record);
+
+// The text of record 1 or 2 (CP437 bytes).
+std::string_view HeaderText(AreasSpan record);
+
+struct AreaFields {
+  std::string_view name;
+  std::uint32_t first_record = 0;  // FILES.DAT record number, from 1
+  std::uint32_t entry_count = 0;
+  bool selected = false;
+};
+AreaFields ReadAreaRecord(AreasSpan record);
+
+struct FilesFields {
+  std::string_view name;
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;
+  std::uint32_t first_desc = 0;  // DESC.DAT record number, from 1
+  std::uint32_t desc_count = 0;
+  std::uint16_t area = 0;
+};
+FilesFields ReadFilesRecord(FilesSpan record);
+
+std::string_view DescText(DescSpan record);
 
 }  // namespace records

@@ -10,7 +10,13 @@
 #                            sample/received/; the packet is then unpacked
 #                            with 7z and listed
 #   scripts/demo.sh caller   you are the caller: COM1 is this terminal (stdio),
-#                            no sysop console
+#                            no sysop console; at D your terminal receives the
+#                            packet with rz into sample/received/ and opens it
+#                            in quivread (tag with Space, w writes the tag
+#                            file, q goes back to the door); at U it sends the
+#                            tag file with sz
+#   scripts/demo.sh reader   the automatic call, then the packet it brought
+#                            opened in quivread
 #   scripts/demo.sh sysop    a local call: the sysop's console on this terminal
 #   scripts/demo.sh tree DIR the door on the files of any directory tree:
 #                            sample/tree mirrors DIR (directories made, files
@@ -31,9 +37,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-auto}
 case $mode in
-  auto|caller|sysop|telnet) ;;
+  auto|caller|sysop|telnet|reader) ;;
   tree) [ -d "${2:-}" ] || { echo "usage: scripts/demo.sh tree DIR" >&2; exit 2; } ;;
-  *) echo "usage: scripts/demo.sh [auto|caller|sysop|telnet [PORT]|tree DIR]" >&2; exit 2 ;;
+  *) echo "usage: scripts/demo.sh [auto|caller|sysop|reader|telnet [PORT]|tree DIR]" >&2; exit 2 ;;
 esac
 
 fail() {
@@ -47,6 +53,8 @@ build/sample_bbs write sample --quiet >/dev/null
 eval "$(build/sample_bbs env sample)"
 door=$PWD/build/quivdoor
 sample_bbs=$PWD/build/sample_bbs
+reader=$PWD/build/quivread
+received=$PWD/sample/received
 log=sample/c/RA/RA1.LOG
 
 show_log() {
@@ -56,8 +64,7 @@ show_log() {
   fi
 }
 
-if [ "$mode" = auto ]; then
-  received=$PWD/sample/received
+if [ "$mode" = auto ] || [ "$mode" = reader ]; then
   echo
   echo "Star Base BBS runs the door for John Caller on node 1: quivdoor 'C:\\RA\\NODE1' 1 /A"
   (cd sample/c/QUIV &&
@@ -67,6 +74,10 @@ if [ "$mode" = auto ]; then
   packets=("$received"/QUIV*)
   [ ${#packets[@]} -eq 1 ] && [ -f "${packets[0]}" ] || fail "expected one packet in $received"
   packet=${packets[0]}
+  if [ "$mode" = reader ]; then
+    echo "Opening $packet in quivread (q quits; 'quivread --help' lists the keys)."
+    exec "$reader" "$packet"
+  fi
   unpacked=$received/unpacked
   7z x -y -bso0 -bsp0 -o"$unpacked" "$packet" || fail "7z could not unpack $packet"
   echo
@@ -132,7 +143,7 @@ else
   export QUIV_COM1=stdio QUIV_CONSOLE=none
   if [ -t 0 ] && [ -t 1 ]; then
     echo "Calling Star Base BBS as John Caller. Ctrl-] hangs up."
-    "$sample_bbs" caller -- "$door" 'C:\RA\NODE1' 1 || status=$?
+    "$sample_bbs" caller --receive "$received" --reader "$reader" -- "$door" 'C:\RA\NODE1' 1 || status=$?
   else
     "$door" 'C:\RA\NODE1' 1 || status=$?
   fi

@@ -784,3 +784,55 @@ TEST_F(TransferE2eTest, AHangUpSignalEndsASenderThatIgnoresIt) {
 }
 
 }  // namespace
+
+// The caller's side with the project's own reader: the packet home through
+// rz, files of two areas tagged with `quivread tag` straight from the archive,
+// the tag file back through sz, and the BBS's own listing of what it offers.
+TEST_F(TransferE2eTest, RoundTripThroughTheReader) {
+  for (const char* method : {"FBBS", "FDB"}) {
+    SCOPED_TRACE(method);
+    Start(method);
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    const fs::path received = ReceivePacket(packet_name);
+    ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+
+    // The area positions as the reader reports them.
+    const auto listing = quiv_test::run_door({"files", received.string(), "--json"}, {}, caller_dir(),
+                                             quiv_test::kDefaultTimeoutMs, {}, quiv_test::ReaderBinary());
+    ASSERT_EQ(listing.exit_code, 0) << listing.stderr_text;
+    std::vector<std::string> wanted;
+    std::vector<sample_bbs::Offer> offers;
+    const auto areas = bbs.visible_areas();
+    std::string lowered = listing.stdout_text;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string typed : {"pkz110.exe", "tetris.zip"}) {
+      // Typed in small letters: the tag file carries the packet's spelling.
+      const auto at = lowered.find("\"name\": \"" + typed + "\"");
+      ASSERT_NE(at, std::string::npos) << listing.stdout_text;
+      const std::string name = listing.stdout_text.substr(at + 9, typed.size());
+      const auto area_at = listing.stdout_text.rfind("\"area\": ", at) + 8;
+      const int area = std::stoi(listing.stdout_text.substr(area_at));
+      wanted.push_back(std::to_string(area) + ":" + typed);
+      const sample_bbs::SampleArea& sample_area = *areas[area - 1];
+      offers.push_back({area, sample_area.name, name,
+                        static_cast<std::uint32_t>(fs::file_size(bbs.host(sample_area.dos_path + "\\" + name)))});
+    }
+    ASSERT_NE(offers[0].area, offers[1].area);
+    std::vector<std::string> args = {"tag", received.string()};
+    args.insert(args.end(), wanted.begin(), wanted.end());
+    const auto tagged = quiv_test::run_door(args, {}, caller_dir(), quiv_test::kDefaultTimeoutMs, {},
+                                            quiv_test::ReaderBinary());
+    ASSERT_EQ(tagged.exit_code, 0) << tagged.stderr_text;
+    EXPECT_EQ(tagged.stdout_text, (caller_dir() / "QUIVStar.NEW").string() + "\n");
+
+    EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+    Quit();
+    const auto offered = quiv_test::run_door({"offers", (root.path() / "bbs").string(), "--method", method},
+                                             {}, {}, quiv_test::kDefaultTimeoutMs, {}, QUIV_SAMPLE_BINARY);
+    ASSERT_EQ(offered.exit_code, 0) << offered.stderr_text;
+    EXPECT_EQ(offered.stdout_text, sample_bbs::FormatOffers(offers));
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}

@@ -24,6 +24,7 @@ extern char** environ;
 namespace quiv_test {
 
 const char* DoorBinary() { return QUIV_DOOR_BINARY; }
+const char* ReaderBinary() { return QUIV_READER_BINARY; }
 
 namespace {
 
@@ -221,6 +222,7 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
     case CallerLine::kPty:
     case CallerLine::kStdio:
       impl_->caller_pty = std::make_unique<Pty>();
+      impl_->caller_pty->set_window_size(options_.caller_rows, options_.caller_cols);
       if (options_.raw_caller_line) impl_->caller_pty->set_raw();
       set_nonblocking(impl_->caller_pty->master_fd());
       if (options_.line == CallerLine::kPty) {
@@ -509,6 +511,11 @@ int DoorProcess::wait_exit(int timeout_ms) {
 const std::string& DoorProcess::stderr_text() {
   pump(0);
   return impl_->stderr_text;
+}
+
+void DoorProcess::set_caller_window_size(int rows, int cols) {
+  if (!impl_->caller_pty) throw std::logic_error("no caller terminal");
+  impl_->caller_pty->set_window_size(rows, cols);
 }
 
 const std::string& DoorProcess::stdout_text() {

@@ -43,6 +43,8 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 
 // The door as built by this tree.
 const char* DoorBinary();
+// The caller's reader as built by this tree.
+const char* ReaderBinary();
 
 // kTcp: a TCP connection on 127.0.0.1, the door's end as fd:N.
 enum class CallerLine { kPty, kStdio, kSocket, kTcp };
@@ -63,6 +65,8 @@ struct DoorOptions {
   std::string line_options;                     // after the line in QUIV_COM<n>: ",telnet,utf8"
   bool telnet_caller = false;                   // the caller's side speaks telnet (TelnetPeer)
   bool utf8_caller = false;                     // the caller's terminal reads UTF-8
+  int caller_rows = 25;                         // the caller pty's window (kPty, kStdio)
+  int caller_cols = 80;
 };
 
 class DoorProcess {
@@ -99,6 +103,9 @@ class DoorProcess {
   // can check the exact bytes of the next screen.
   void clear_caller_bytes();
 
+  // The caller's terminal takes a new size (kPty, kStdio): the program on it
+  // gets SIGWINCH.
+  void set_caller_window_size(int rows, int cols);
   // What the caller types / the sysop types. Keys are encoded by that side's
   // terminal in its current modes.
   void send_caller(std::string_view bytes);

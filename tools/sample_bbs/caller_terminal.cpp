@@ -41,8 +41,16 @@ class RawTerminal {
     cfmakeraw(&settings);
     tcsetattr(fd, TCSANOW, &settings);
   }
-  ~RawTerminal() {
+  ~RawTerminal() { restore(); }
+  // Cooked again for a program that uses this terminal itself, and back.
+  void restore() {
     if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
+  }
+  void make_raw() {
+    if (!saved_) return;
+    termios settings = *saved_;
+    cfmakeraw(&settings);
+    tcsetattr(fd_, TCSANOW, &settings);
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
@@ -122,10 +130,11 @@ int ExitStatus(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1;
 }
 
-int RunAsCaller(const std::vector<std::string>& command) {
+int RunAsCaller(const std::vector<std::string>& command, const CallerTransfers& transfers) {
   const auto [master, pid] = StartOnPty(command);
   {
     RawTerminal raw(0);
+    ZmodemWatch watch;
     bool keyboard_open = true;
     while (true) {
       pollfd fds[2] = {{master, POLLIN, 0}, {keyboard_open ? 0 : -1, POLLIN, 0}};
@@ -138,7 +147,19 @@ int RunAsCaller(const std::vector<std::string>& command) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // every holder of the line has gone
-        write_all(1, to_utf8(std::string_view(buffer, static_cast<std::size_t>(n))));
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        write_all(1, to_utf8(bytes));
+        const ZmodemStart start = transfers.directory.empty() ? ZmodemStart::kNone : watch.feed(bytes);
+        if (start == ZmodemStart::kSender) {
+          const auto packet = ReceiveOnLine(master, transfers.directory);
+          if (!packet.empty() && !transfers.reader.empty()) {
+            raw.restore();
+            RunReader(transfers.reader, packet);
+            raw.make_raw();
+          }
+        } else if (start == ZmodemStart::kReceiver) {
+          SendTagFilesOnLine(master, transfers.directory);
+        }
       }
       if (fds[1].revents != 0) {
         char buffer[256];

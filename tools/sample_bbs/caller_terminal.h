@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sample_bbs/caller_transfers.h"
+
 namespace sample_bbs {
 
 inline constexpr char kHangUpKey = 0x1D;  // Ctrl-]
@@ -26,7 +28,10 @@ PtyCall StartOnPty(const std::vector<std::string>& command);
 // The child's exit status once it has ended (128 + n when killed by signal n).
 int ExitStatus(int wait_status);
 
-// Returns the command's exit status (128 + n when killed by signal n).
-int RunAsCaller(const std::vector<std::string>& command);
+// Returns the command's exit status (128 + n when killed by signal n). With
+// a transfer directory, the door's ZMODEM sender is answered by rz into it
+// (then the reader, when named, opens what came) and its receiver by sz of
+// the tag file there.
+int RunAsCaller(const std::vector<std::string>& command, const CallerTransfers& transfers = {});
 
 }  // namespace sample_bbs

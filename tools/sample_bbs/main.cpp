@@ -142,8 +142,17 @@ int offers_command(std::span<char*> words) {
 }
 
 int caller_command(std::span<char*> words) {
+  sample_bbs::CallerTransfers transfers;
+  while (words.size() >= 2 && (std::string_view(words[0]) == "--receive" || std::string_view(words[0]) == "--reader")) {
+    if (std::string_view(words[0]) == "--receive") {
+      transfers.directory = words[1];
+    } else {
+      transfers.reader = words[1];
+    }
+    words = words.subspan(2);
+  }
   if (!words.empty() && std::string_view(words[0]) == "--") words = words.subspan(1);
-  return sample_bbs::RunAsCaller(std::vector<std::string>(words.begin(), words.end()));
+  return sample_bbs::RunAsCaller(std::vector<std::string>(words.begin(), words.end()), transfers);
 }
 
 struct Command {
@@ -157,7 +166,9 @@ const Command kCommands[] = {
     {"env", "env DIR               prints the settings for the sample BBS in DIR", env_command},
     {"offers", "offers DIR [options]  lists the files the node's tag list offers (area, name, size)",
      offers_command},
-    {"caller", "caller COMMAND...     runs COMMAND on a pty, this terminal as a CP437 caller (Ctrl-] hangs up)",
+    {"caller", "caller [--receive DIR [--reader PROGRAM]] -- COMMAND...  runs COMMAND on a pty, this terminal\n"
+               "                        as a CP437 caller (Ctrl-] hangs up); with DIR, rz answers the door's sender\n"
+               "                        into DIR, PROGRAM opens what came, sz sends DIR's tag file at U",
      caller_command},
     {"call-auto", "call-auto DIR [--timeout S] -- COMMAND...  a scripted caller of the door's /A run; rz receives into DIR",
      sample_bbs::CallAutoCommand},

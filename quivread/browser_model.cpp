@@ -1,0 +1,238 @@
+#include "quivread/browser_model.h"
+
+#include <algorithm>
+
+#include "reader/search.h"
+#include "reader/state_file.h"
+#include "reader/text.h"
+#include "records/tag_record.h"
+
+namespace quivread {
+
+BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file,
+                           std::filesystem::path state_file)
+    : packet_(std::move(packet)), tag_file_(std::move(tag_file)), state_file_(std::move(state_file)) {
+  state_key_ = reader::PacketKey(packet_.bbs_name(), packet_.written());
+  try {
+    written_ = reader::ReadTagFile(tag_file_);
+  } catch (const std::exception& failure) {
+    message_ = failure.what();
+  }
+  // The tags of an earlier session win over a tag file written since.
+  tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
+  views_.push_back(View{});
+}
+
+std::size_t BrowserModel::row_count(const View& view) const {
+  if (view.kind == ViewKind::kAreas) return packet_.areas().size();
+  if (view.kind == ViewKind::kFile) {
+    return 4 + packet_.file(view.record).desc_count;  // the heading lines, then the description
+  }
+  return view.rows.size();
+}
+
+void BrowserModel::move(long delta, std::size_t height) {
+  View& view = views_.back();
+  const std::size_t count = row_count(view);
+  if (count == 0) return;
+  if (view.kind == ViewKind::kFile) {
+    // The description scrolls; the bar is its first line shown.
+    const std::size_t last_top = count > height ? count - height : 0;
+    const long wanted = static_cast<long>(view.top) + delta;
+    view.top = static_cast<std::size_t>(std::clamp<long>(wanted, 0, static_cast<long>(last_top)));
+    return;
+  }
+  const long wanted = static_cast<long>(view.bar) + delta;
+  view.bar = static_cast<std::size_t>(std::clamp<long>(wanted, 0, static_cast<long>(count) - 1));
+  fit(height);
+}
+
+void BrowserModel::home(std::size_t height) { move(-static_cast<long>(row_count(view())), height); }
+void BrowserModel::end(std::size_t height) { move(static_cast<long>(row_count(view())), height); }
+
+void BrowserModel::fit(std::size_t height) {
+  View& view = views_.back();
+  if (height == 0) return;
+  const std::size_t count = row_count(view);
+  if (view.kind == ViewKind::kFile) {
+    view.top = std::min(view.top, count > height ? count - height : 0);
+    return;
+  }
+  if (view.bar < view.top) view.top = view.bar;
+  if (view.bar >= view.top + height) view.top = view.bar - height + 1;
+  if (count > 0 && view.top + height > count) view.top = count > height ? count - height : 0;
+}
+
+Row BrowserModel::row_of(std::uint32_t record) const {
+  const reader::FileEntry entry = packet_.file(record);
+  return {record, {entry.area, std::string(entry.name)}};
+}
+
+std::vector<Row> BrowserModel::rows_for(const View& view) const {
+  reader::FileList list;
+  switch (view.kind) {
+    case ViewKind::kArea:
+      list = reader::ListFiles(packet_, view.area, newer_);
+      break;
+    case ViewKind::kSearch:
+      list = reader::SearchFiles(packet_, view.text);
+      if (newer_) {
+        std::erase_if(list, [&](std::uint32_t record) { return packet_.file(record).date < *newer_; });
+      }
+      break;
+    case ViewKind::kNewer:
+      list = reader::ListFiles(packet_, 0, newer_);
+      break;
+    case ViewKind::kTags: {
+      std::vector<Row> rows;
+      for (const reader::Tag& tag : tags_.tags()) {
+        Row row{0, tag};
+        if (const reader::Area* area = packet_.area(tag.area)) {
+          for (std::uint32_t i = 0; i < area->file_count; ++i) {
+            if (packet_.file(area->first_record + i).name == tag.name) row.record = area->first_record + i;
+          }
+        }
+        rows.push_back(row);
+      }
+      return rows;
+    }
+    default:
+      return {};
+  }
+  std::vector<Row> rows;
+  rows.reserve(list.size());
+  for (const std::uint32_t record : list) rows.push_back(row_of(record));
+  return rows;
+}
+
+void BrowserModel::push(View view) {
+  view.rows = rows_for(view);
+  views_.push_back(std::move(view));
+}
+
+void BrowserModel::enter() {
+  const View& view = views_.back();
+  if (view.kind == ViewKind::kAreas) {
+    if (view.bar >= packet_.areas().size()) return;
+    View next;
+    next.kind = ViewKind::kArea;
+    next.area = packet_.areas()[view.bar].position;
+    push(std::move(next));
+  } else if (view.kind != ViewKind::kFile && view.bar < view.rows.size() && view.rows[view.bar].record != 0) {
+    View next;
+    next.kind = ViewKind::kFile;
+    next.record = view.rows[view.bar].record;
+    push(std::move(next));
+  }
+}
+
+bool BrowserModel::back() {
+  if (views_.size() == 1) return false;
+  views_.pop_back();
+  return true;
+}
+
+void BrowserModel::toggle_tag() {
+  const View& view = views_.back();
+  Row row;
+  if (view.kind == ViewKind::kFile) {
+    row = row_of(view.record);
+  } else if (view.kind != ViewKind::kAreas && view.bar < view.rows.size()) {
+    row = view.rows[view.bar];
+  } else {
+    return;
+  }
+  if (row.tag.name.size() > records::kTagNameField) {
+    message_ = "A name this long cannot go into a tag file.";
+    return;
+  }
+  tags_.toggle(row.tag);
+  save_state();
+}
+
+void BrowserModel::save_state() {
+  try {
+    reader::SaveTags(state_file_, state_key_, tags_);
+  } catch (const std::exception& failure) {
+    message_ = std::string("Tags not kept: ") + failure.what();
+  }
+}
+
+void BrowserModel::search(const std::string& cp437) {
+  if (cp437.empty()) return;
+  last_search_ = reader::FoldCase(cp437);
+  View next;
+  next.kind = ViewKind::kSearch;
+  next.text = cp437;
+  push(std::move(next));
+  message_ = std::to_string(views_.back().rows.size()) + " files hold \"" + reader::Utf8(cp437) + "\".";
+}
+
+void BrowserModel::next_hit(std::size_t height) {
+  if (last_search_.empty()) {
+    message_ = "Search first (/).";
+    return;
+  }
+  View& view = views_.back();
+  const std::size_t count = row_count(view);
+  auto hit = [&](std::size_t index) {
+    if (view.kind == ViewKind::kAreas) {
+      const reader::Area& area = packet_.areas()[index];
+      for (std::uint32_t i = 0; i < area.file_count; ++i) {
+        if (reader::FileMatches(packet_, packet_.file(area.first_record + i), last_search_)) return true;
+      }
+      return false;
+    }
+    const Row& row = view.rows[index];
+    return row.record != 0 && reader::FileMatches(packet_, packet_.file(row.record), last_search_);
+  };
+  if (view.kind == ViewKind::kFile || count == 0) return;
+  for (std::size_t step = 1; step <= count; ++step) {
+    const std::size_t index = (view.bar + step) % count;
+    if (hit(index)) {
+      view.bar = index;
+      fit(height);
+      message_.clear();
+      return;
+    }
+  }
+  message_ = "No further hit.";
+}
+
+void BrowserModel::set_newer(std::optional<std::uint16_t> date) {
+  newer_ = date;
+  for (View& view : views_) {
+    view.rows = rows_for(view);
+    if (view.kind != ViewKind::kAreas && view.kind != ViewKind::kFile) {
+      view.bar = std::min(view.bar, view.rows.empty() ? 0 : view.rows.size() - 1);
+    }
+  }
+  if (date && views_.back().kind == ViewKind::kAreas) {
+    View next;
+    next.kind = ViewKind::kNewer;
+    push(std::move(next));
+  }
+}
+
+void BrowserModel::show_tags() {
+  if (views_.back().kind == ViewKind::kTags) return;
+  View next;
+  next.kind = ViewKind::kTags;
+  push(std::move(next));
+}
+
+bool BrowserModel::write_tags() {
+  try {
+    reader::WriteTagFile(tag_file_, tags_);
+  } catch (const std::exception& failure) {
+    message_ = failure.what();
+    return false;
+  }
+  written_ = tags_;
+  message_ = tags_.empty() ? "No tags: " + tag_file_.string() + " removed."
+                           : "Wrote " + tag_file_.string() + " (" + std::to_string(tags_.size()) +
+                                 (tags_.size() == 1 ? " file)." : " files).");
+  return true;
+}
+
+}  // namespace quivread

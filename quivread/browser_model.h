@@ -1,0 +1,92 @@
+#pragma once
+// What the full-screen reader shows, without the screen: a stack of views
+// (areas, an area's files, search hits, files since a date, the tags, one
+// file's description), the bar in each, the tags and whether the tag file
+// holds them. The keys act on this; drawing only reads it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/packet.h"
+#include "reader/tag_file.h"
+
+namespace quivread {
+
+enum class ViewKind { kAreas, kArea, kSearch, kNewer, kTags, kFile };
+
+struct Row {
+  std::uint32_t record = 0;  // FILES.DAT record; 0 for a tag the packet does not list
+  reader::Tag tag;
+};
+
+struct View {
+  ViewKind kind = ViewKind::kAreas;
+  std::uint16_t area = 0;      // kArea
+  std::string text;            // kSearch: the text (CP437)
+  std::uint32_t record = 0;    // kFile
+  std::vector<Row> rows;       // the file lists
+  std::size_t bar = 0;         // the row under the bar (kFile: the first line shown)
+  std::size_t top = 0;         // the first row shown
+};
+
+class BrowserModel {
+ public:
+  BrowserModel(reader::Packet packet, std::filesystem::path tag_file,
+               std::filesystem::path state_file);
+
+  const reader::Packet& packet() const { return packet_; }
+  const View& view() const { return views_.back(); }
+  std::size_t depth() const { return views_.size(); }
+  std::size_t row_count(const View& view) const;
+  const reader::TagSet& tags() const { return tags_; }
+  bool unsaved() const { return tags_ != written_; }
+  const std::filesystem::path& tag_file() const { return tag_file_; }
+  const std::optional<std::uint16_t>& newer() const { return newer_; }
+  const std::string& message() const { return message_; }
+  void set_message(std::string message) { message_ = std::move(message); }
+
+  // Moves the bar by `delta` rows (clamped), keeping it inside a window of
+  // `height` rows.
+  void move(long delta, std::size_t height);
+  void home(std::size_t height);
+  void end(std::size_t height);
+  void fit(std::size_t height);  // after a resize
+
+  void enter();
+  bool back();  // false at the areas
+  // Space: the file under the bar (or the file shown).
+  void toggle_tag();
+  // "" searches nothing. The hits become a view.
+  void search(const std::string& cp437);
+  // Moves the bar to the next row (an area: the next area) that holds the
+  // last search's text.
+  void next_hit(std::size_t height);
+  void set_newer(std::optional<std::uint16_t> date);
+  void show_tags();
+  // False (with the reason as message) when the file cannot be written.
+  bool write_tags();
+
+  bool tagged(const Row& row) const { return tags_.contains(row.tag); }
+
+ private:
+  std::vector<Row> rows_for(const View& view) const;
+  Row row_of(std::uint32_t record) const;
+  void push(View view);
+  void save_state();
+
+  reader::Packet packet_;
+  std::filesystem::path tag_file_;
+  std::filesystem::path state_file_;
+  std::string state_key_;
+  std::vector<View> views_;
+  reader::TagSet tags_;
+  reader::TagSet written_;  // what the tag file holds
+  std::optional<std::uint16_t> newer_;
+  std::string last_search_;  // folded
+  std::string message_;
+};
+
+}  // namespace quivread

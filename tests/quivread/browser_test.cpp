@@ -1,0 +1,196 @@
+// The full-screen reader on a real pty, read through libvterm as a UTF-8
+// terminal: open, move, search, filter, tag, write, quit, resize.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/reader/reader_fixture.h"
+#include "tests/support/door_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/utf8_terminal.h"
+
+namespace {
+
+using quiv_test::Key;
+
+class ReaderOnATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override { reader_test::WriteSmallPacket(packet); }
+
+  void Open(int rows = 24, int cols = 80) {
+    quiv_test::DoorOptions options;
+    options.program = quiv_test::ReaderBinary();
+    options.args = {packet.string()};
+    options.env = {{"XDG_STATE_HOME", (dir / "state").string()}};
+    terminal.reset();
+    terminal = std::make_unique<quiv_test::Utf8Terminal>(options, rows, cols);
+    ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
+  }
+
+  quiv_test::VtermScreen& screen() { return terminal->screen(); }
+  bool WaitFor(std::string_view cp437) { return terminal->wait_for(cp437); }
+  bool WaitForBar(int row) { return terminal->wait_for_reverse(row, 3); }
+  bool BarOn(int row) { return screen().cell(row, 3).reverse; }
+  std::string Row(int row) { return terminal->row(row); }
+  void Press(Key key) { terminal->press(key); }
+  void Type(std::string_view text) { terminal->type(text); }
+  int WaitExit() { return terminal->process().wait_exit(); }
+
+  quiv_test::TempDir dir{"quivread-screen"};
+  std::filesystem::path packet = dir / "pkt";
+  std::unique_ptr<quiv_test::Utf8Terminal> terminal;
+};
+
+TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
+  Open();
+  EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen().dump();
+  EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
+  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
+  EXPECT_EQ(Row(3), "     2              0  Empty");
+  EXPECT_EQ(Row(24).rfind(" Enter open  Esc back  Space tag  / search", 0), 0u);
+  EXPECT_TRUE(BarOn(2));
+
+  Press(Key::kDown);
+  Press(Key::kDown);
+  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  Press(Key::kEnter);
+  ASSERT_TRUE(WaitFor("| Area 3: Games")) << screen().dump();
+  EXPECT_EQ(Row(2), "      3  TETRIS.ZIP       900  2024-03-06  Falling blocks");
+  Type(" ");
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
+  Type("/LiSt\r");
+  ASSERT_TRUE(WaitFor("| Search \"LiSt\"")) << screen().dump();
+  EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("      1  LIST92.ZIP", 0), 0u);
+  EXPECT_EQ(Row(3).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
+  Press(Key::kEnd);
+  ASSERT_TRUE(WaitForBar(3));
+  Press(Key::kEnter);  // the whole description
+  // The screen shown as CP437 again: the packet's own byte came through as Unicode.
+  ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen().dump();
+  EXPECT_EQ(Row(4), " 2097152 bytes, 2023-01-09");
+  Type(" ");  // tagged from the description
+  ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();
+  Press(Key::kBackspace);
+  ASSERT_TRUE(WaitFor("| Search")) << screen().dump();
+
+  Type("w");
+  ASSERT_TRUE(WaitFor("(2 files).")) << screen().dump();
+  EXPECT_NE(Row(1).find("Tags: 2"), std::string::npos);
+  EXPECT_EQ(Row(1).find("not written"), std::string::npos);
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0) << screen().dump();
+
+  // The same files tagged on the command line give the same bytes.
+  std::filesystem::create_directory(dir / "cli");
+  const auto cli = quiv_test::run_door({"tag", packet.string(), "3:TETRIS.ZIP", "1:PKZ204G.EXE", "-o",
+                                        (dir / "cli").string()},
+                                       {}, {}, quiv_test::kDefaultTimeoutMs, {}, quiv_test::ReaderBinary());
+  ASSERT_EQ(cli.exit_code, 0) << cli.stderr_text;
+  EXPECT_EQ(quiv_test::read_file_bytes(packet / "QUIVStar.NEW"),
+            quiv_test::read_file_bytes(dir / "cli" / "QUIVStar.NEW"));
+}
+
+TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
+  Open();
+  Press(Key::kEnter);
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  Type(" ");
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written)"));
+  Type("q");
+  ASSERT_TRUE(WaitFor("Tags not written to QUIVStar.NEW. Write them now?")) << screen().dump();
+  Press(Key::kEscape);  // stays
+  ASSERT_TRUE(WaitFor("Enter open"));
+  EXPECT_TRUE(terminal->process().running());
+  Type("q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n\r");
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(packet / "QUIVStar.NEW"));
+
+  Open();  // the tag is back, still not in the tag file
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
+  Type("t");
+  ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  Type("q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("y\r");
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_EQ(quiv_test::read_file_bytes(packet / "QUIVStar.NEW"),
+            std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
+}
+
+TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
+  auto command = [&](std::vector<std::string> args) {
+    const auto result = quiv_test::run_door(args, {{"XDG_STATE_HOME", (dir / "state").string()}}, {},
+                                            quiv_test::kDefaultTimeoutMs, {}, quiv_test::ReaderBinary());
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+  };
+  Open();
+  Press(Key::kEnter);
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  Type(" q");
+  ASSERT_TRUE(WaitFor("Write them now?")) << screen().dump();
+  Type("n\r");
+  EXPECT_EQ(WaitExit(), 0);
+
+  command({"tag", packet.string(), "3:TETRIS.ZIP"});
+  Open();
+  ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();  // the file lacks LIST92.ZIP
+  Type("t");
+  ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  Type("q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n\r");
+  EXPECT_EQ(WaitExit(), 0);
+
+  command({"untag", packet.string(), "1:LIST92.ZIP"});
+  Open();
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1")) << screen().dump();  // and the file holds them
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
+  Open();
+  Type("d2024-03-06\r");
+  ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
+  EXPECT_EQ(Row(2).rfind("      3  TETRIS.ZIP", 0), 0u);
+  EXPECT_EQ(Row(3), "");
+  Press(Key::kEscape);
+  Type("d\r");  // empty: every date again
+  ASSERT_TRUE(WaitFor("| Areas"));
+  Type("/zi\xC3\x84\x7fp\r");  // a typed letter taken back with Backspace
+  ASSERT_TRUE(WaitFor("| Search \"zip\"")) << screen().dump();
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas"));
+  // n: the next area that holds a hit, past the empty one.
+  Type("n");
+  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  Type("n");
+  ASSERT_TRUE(WaitForBar(2)) << screen().dump();
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
+  Open(24, 80);
+  // A fresh terminal of the new size: the redraw alone must make the whole screen.
+  terminal->resize(30, 100);
+  ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
+  EXPECT_EQ(Row(30).rfind(" Enter open", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
+  EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
+  EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+}  // namespace
