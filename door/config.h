@@ -26,6 +26,9 @@ void ApplyConfigLine(DoorConfig& config, std::string_view line);
 DoorConfig ParseConfig(const std::vector<std::string>& lines);
 // METHOD exactly "FBBS" or "FDB", and the required values present.
 bool ConfigIsValid(const DoorConfig& config);
+// What is wrong, naming the key ("METHOD= is \"fdb\", not FBBS or FDB");
+// empty for a valid configuration.
+std::string ConfigProblem(const DoorConfig& config);
 // The three directories end in "\" (an empty one becomes "\").
 void AddDirectorySeparators(DoorConfig& config);
 
