@@ -299,10 +299,9 @@ TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
 TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   const fs::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
   if (!fs::exists(faketime)) GTEST_SKIP() << "libfaketime is not installed";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime refuses a preloaded library";
-#endif
+  // ASAN_OPTIONS: the address sanitizer's runtime wants to be first, libfaketime is.
   const RunResult result = Run(bbs.door_args, {{"LD_PRELOAD", faketime.string()},
+                                               {"ASAN_OPTIONS", "verify_asan_link_order=0"},
                                                {"FAKETIME", "@2024-03-05 14:07:09"},
                                                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
   EXPECT_EQ(result.exit_code, 0);
