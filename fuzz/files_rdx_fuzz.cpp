@@ -1,5 +1,8 @@
-// FILES.RDX: area numbers to database numbers, checked against a plain search.
+// FILES.RDX: area numbers to database numbers (the position of the first
+// entry that holds the area number), checked against one pass over the file.
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "fuzz/fuzz_door.h"
 #include "machine/le_bytes.h"
@@ -8,21 +11,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto rdx = quiv_fuzz::Bytes(data, size);
   const packet::DatabaseIndex index(rdx);
-  // The numbers the input holds, their neighbours and the extremes.
+  static std::array<int, 65536> first{};  // 0: no entry; cleared again below
+  std::vector<std::uint16_t> held;
   for (std::size_t at = 0; at + 2 <= size; at += 2) {
-    const std::uint16_t held = machine::get_u16(rdx, at);
-    for (const std::uint16_t area : {held, static_cast<std::uint16_t>(held + 1), std::uint16_t{0},
-                                     std::uint16_t{0xFFFF}}) {
-      std::optional<int> expected;
-      for (std::size_t k = 0; k + 2 <= size; k += 2) {
-        if (machine::get_u16(rdx, k) == area) {
-          expected = static_cast<int>(k / 2 + 1);
-          break;
-        }
-      }
-      if (index.number(area) != expected) std::abort();
+    const std::uint16_t area = machine::get_u16(rdx, at);
+    if (first[area] == 0) {
+      first[area] = static_cast<int>(at / 2 + 1);
+      held.push_back(area);
     }
-    if (at > 64) break;  // the cost stays linear in the input
   }
+  auto expected = [&](std::uint16_t area) {
+    return first[area] == 0 ? std::optional<int>() : std::optional<int>(first[area]);
+  };
+  for (const std::uint16_t area : held) {
+    if (index.number(area) != expected(area)) std::abort();
+    const auto next = static_cast<std::uint16_t>(area + 1);
+    if (index.number(next) != expected(next)) std::abort();
+  }
+  for (const std::uint16_t area : {std::uint16_t{0}, std::uint16_t{0x7FFF}, std::uint16_t{0xFFFF}}) {
+    if (index.number(area) != expected(area)) std::abort();
+  }
+  for (const std::uint16_t area : held) first[area] = 0;
   return 0;
 }

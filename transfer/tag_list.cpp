@@ -99,7 +99,9 @@ void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
   {
     auto tag_file = state.machine.dos().open_binary(tag_file_name, machine::CreateMode::kNever);
     if (!tag_file) {
-      machine::throw_door_error(machine::DoorErrorNumber::kFileNotFound, tag_file_name);
+      // The name is a host path in the current directory.
+      machine::throw_file_error(machine::DoorErrorNumber::kFileNotFound, "open",
+                                {tag_file_name, tag_file_name}, "no such file");
     }
     const std::uint64_t count = tag_file->length() / kTagRecordSize;
     length = count * kTagRecordSize;
