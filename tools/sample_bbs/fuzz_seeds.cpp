@@ -1,13 +1,11 @@
 #include "tools/sample_bbs/fuzz_seeds.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/sample_bbs/file_database.h"
+#include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/records.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
@@ -20,12 +18,6 @@ constexpr std::size_t kUserRecordSize = 300;
 constexpr std::size_t kTagRecordSize = 15;
 constexpr std::size_t kTagNameRoom = 12;
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 class Seeds {
  public:
   explicit Seeds(fs::path dir) : dir_(std::move(dir)) {}
@@ -33,10 +25,10 @@ class Seeds {
     const fs::path folder = dir_ / target;
     fs::create_directories(folder);
     const fs::path file = folder / ("seed" + std::to_string(++count_[target]));
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    WriteHostFile(file, bytes);
   }
   void copy(const std::string& target, const fs::path& from) {
-    if (fs::exists(from)) add(target, ReadBytes(from));
+    if (fs::exists(from)) add(target, ReadHostFile(from));
   }
 
  private:
@@ -77,11 +69,11 @@ void WriteFuzzSeeds(const fs::path& dir) {
   // The fdb target's input: the HDR file's length (4 bytes), HDR, TXT.
   for (const FdbAreaSpec& area : DescribeFileDatabase(bbs).areas) {
     if (!fs::exists(area.hdr)) continue;
-    const Bytes hdr = ReadBytes(area.hdr);
+    const Bytes hdr = ReadHostFile(area.hdr);
     Bytes input(4, '\0');
     PutU32(input, 0, static_cast<std::uint32_t>(hdr.size()));
     input += hdr;
-    if (fs::exists(area.txt)) input += ReadBytes(area.txt);
+    if (fs::exists(area.txt)) input += ReadHostFile(area.txt);
     seeds.add("fdb", input);
   }
   seeds.add("users_dat", UserRecord("Sam Other") + UserRecord(bbs.options.caller_name));
