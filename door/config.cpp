@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "door/diagnosis.h"
 #include "door/exits.h"
 #include "door/text.h"
 #include "machine/program.h"
@@ -62,11 +63,20 @@ DoorConfig ParseConfig(const std::vector<std::string>& lines) {
   return config;
 }
 
-bool ConfigIsValid(const DoorConfig& config) {
-  if (config.method != "FBBS" && config.method != "FDB") return false;
-  if (config.quiv_dir.empty()) return false;
-  if (config.tag_dir.empty() && config.method == "FBBS") return false;
-  return !config.dl_com.empty() && !config.comp_util.empty();
+bool ConfigIsValid(const DoorConfig& config) { return ConfigProblem(config).empty(); }
+
+std::string ConfigProblem(const DoorConfig& config) {
+  if (config.method.empty()) return "METHOD= is missing or empty; it must be FBBS or FDB";
+  if (config.method != "FBBS" && config.method != "FDB") {
+    return "METHOD= is \"" + config.method + "\", not FBBS or FDB";
+  }
+  if (config.quiv_dir.empty()) return "QUIV_DIR= is missing or empty";
+  if (config.tag_dir.empty() && config.method == "FBBS") {
+    return "TAG_DIR= is missing or empty, which METHOD=FBBS needs";
+  }
+  if (config.dl_com.empty()) return "DL_COM= is missing or empty";
+  if (config.comp_util.empty()) return "COMP_UTIL= is missing or empty";
+  return {};
 }
 
 bool SendsTaggedFiles(const DoorConfig& config) {
@@ -87,8 +97,9 @@ void ReadConfig(DoorState& state) {
   DoorConfig config;
   ApplyConfigLine(config, reader.read_line_or_fail());
   while (const std::optional<std::string> line = reader.read_line()) ApplyConfigLine(config, *line);
-  if (!ConfigIsValid(config)) {
-    throw StartupStop{std::string(kConfigErrorMessage), /*beep=*/false, /*pause=*/true};
+  if (const std::string problem = ConfigProblem(config); !problem.empty()) {
+    throw StartupStop{std::string(kConfigErrorMessage), /*beep=*/false, /*pause=*/true,
+                      FileProblem(dos, path, problem)};
   }
   AddDirectorySeparators(config);
   state.config = std::move(config);

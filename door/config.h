@@ -28,6 +28,9 @@ DoorConfig ParseConfig(const std::vector<std::string>& lines);
 bool ConfigIsValid(const DoorConfig& config);
 // SEND_TAGGED=yes, in any case.
 bool SendsTaggedFiles(const DoorConfig& config);
+// What is wrong, naming the key ("METHOD= is \"fdb\", not FBBS or FDB");
+// empty for a valid configuration.
+std::string ConfigProblem(const DoorConfig& config);
 // The three directories end in "\" (an empty one becomes "\").
 void AddDirectorySeparators(DoorConfig& config);
 

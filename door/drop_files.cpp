@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/diagnosis.h"
 #include "door/dos_helpers.h"
 #include "door/exits.h"
 #include "door/text.h"
@@ -109,7 +110,8 @@ void ReadDorinfo(DoorState& state) {
   CallerRecord& caller = state.caller;
   const std::string path = caller.node_directory + std::string(kDorinfoFileName);
   if (!FileExists(state, path)) {
-    throw StartupStop{std::string(kDorinfoMissingMessage), /*beep=*/true, /*pause=*/false};
+    throw StartupStop{std::string(kDorinfoMissingMessage), /*beep=*/true, /*pause=*/false,
+                      MissingFileProblem(state.machine.dos(), path)};
   }
   machine::TextReader reader = state.machine.dos().open_text_read(path);
   caller.bbs_name = BbsNameFromLine(reader.read_line_or_fail());

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "door/diagnosis.h"
 #include "door/log.h"
 #include "machine/dos_error.h"
 
@@ -64,6 +65,9 @@ void NormalExit(DoorState& state) {
 }
 
 void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
+  if (!stop.cause.empty()) {
+    EvenIfItFails([&] { machine.console().report_cause(std::string(kDiagnosisPrefix) + stop.cause); });
+  }
   if (stop.beep) EvenIfItFails([&] { machine.beep(); });
   EvenIfItFails([&] { machine.report_line(stop.message); });
   if (stop.pause) EvenIfItFails([&] { machine.pause_for_key(kStartupPauseMs); });
@@ -73,6 +77,16 @@ void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
 void ErrorExit(machine::Machine& machine, int error_number) {
   EvenIfItFails([&] { machine.report_line(ErrorExitLine(error_number)); });
   EvenIfItFails([&] { machine.shut_down(); });
+}
+
+void ErrorExit(DoorState& state, const std::exception& failure) {
+  const int number = ErrorNumberOf(failure);
+  std::string words;
+  EvenIfItFails([&] { words = FailureWords(failure); });
+  EvenIfItFails([&] { state.machine.console().report_cause(ErrorDiagnosis(number, words)); });
+  // A log that cannot be written is itself often the failure: tried once, quietly.
+  EvenIfItFails([&] { WriteLogLine(state, ErrorLogEvent(number, words)); });
+  ErrorExit(state.machine, number);
 }
 
 }  // namespace door

@@ -24,6 +24,8 @@ struct StartupStop {
   std::string message;
   bool beep = false;
   bool pause = false;  // the 2-second pause that a local key cuts short
+  // Why, in words, when the message does not say it (FailureWords' form).
+  std::string cause = {};
 };
 
 // Thrown where a wait deep inside a step ends because the caller has gone:
@@ -32,10 +34,14 @@ struct CallerGone {};
 
 // Local colours back to grey on black, the machine shut down.
 void NormalExit(DoorState& state);
-// The stop's beep, its line on the local screen, its pause; colours stay.
+// The stop's cause on standard error, its beep, its line on the local screen,
+// its pause; colours stay.
 void StartupStopExit(machine::Machine& machine, const StartupStop& stop);
 // The error exit's line on the local screen; nothing to the caller, no log,
 // colours stay.
 void ErrorExit(machine::Machine& machine, int error_number);
+// The error exit for a failure: first what failed, in words, on standard
+// error and (once the log file is known) in the log.
+void ErrorExit(DoorState& state, const std::exception& failure);
 
 }  // namespace door

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "door/diagnosis.h"
 #include "door/dos_helpers.h"
 #include "door/exits.h"
 #include "door/text.h"
@@ -108,8 +109,10 @@ void LoadAreaTable(DoorState& state) {
       state.machine.dos().open_binary(path, machine::CreateMode::kNever);
   // An empty file reads as a missing one; it is the BBS's to keep.
   if (!file || file->length() == 0) {
+    const bool empty = file.has_value();
     if (file) file->close();
-    throw StartupStop{std::string(kFilesRaMissingMessage), /*beep=*/false, /*pause=*/false};
+    throw StartupStop{std::string(kFilesRaMissingMessage), /*beep=*/false, /*pause=*/false,
+                      FileProblem(state.machine.dos(), path, empty ? "empty" : "no such file")};
   }
   const long security_level = NumericLevel(state.caller.security_level);
   const std::uint64_t records = FilesRaRecordCount(file->length());

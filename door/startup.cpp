@@ -17,7 +17,12 @@ namespace {
 
 void ReadCommandLine(DoorState& state, std::string_view command_tail) {
   const std::optional<CommandLine> command_line = ParseCommandTail(command_tail);
-  if (!command_line) throw StartupStop{std::string(kUsageMessage), false, false};
+  if (!command_line) {
+    const std::string given = command_tail.empty()
+                                  ? "the command line is empty"
+                                  : "the command line \"" + std::string(command_tail) + "\" has no node number";
+    throw StartupStop{std::string(kUsageMessage), false, false, given + " (NODE_DIR NODE [/A])"};
+  }
   state.caller.node_directory = command_line->node_directory;
   state.caller.node_number = command_line->node_number;
   state.caller.automatic = command_line->automatic;

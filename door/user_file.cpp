@@ -45,11 +45,11 @@ class LockedUserFile {
     });
     if (wait == machine::BinaryFile::LockWait::kGaveUp) throw CallerGone{};
     if (wait == machine::BinaryFile::LockWait::kTimedOut) {
-      machine::throw_door_error(
-          machine::DoorErrorNumber::kPermissionDenied,
-"USERS.DAT " + UserFilePath(state) + " (" +
-              state.machine.dos().host_path(UserFilePath(state)).string() +
-              "): locked by another node for " + std::to_string(kLockPatience.count()) + " s");
+      const std::string path = UserFilePath(state);
+      machine::throw_file_error(
+          machine::DoorErrorNumber::kPermissionDenied, "lock",
+          {path, state.machine.dos().host_path(path).string()},
+          "locked by another node for " + std::to_string(kLockPatience.count()) + " s");
     }
   }
   machine::BinaryFile& file() { return file_; }

@@ -16,9 +16,9 @@ constexpr std::uint64_t kLargestOffset = std::numeric_limits<off_t>::max();
 
 }  // namespace
 
-BinaryFile::BinaryFile(int fd, std::string name, bool read_only,
+BinaryFile::BinaryFile(int fd, FilePaths file, bool read_only,
                        std::optional<std::uint64_t> length)
-    : fd_(fd), name_(std::move(name)), read_only_(read_only), length_(length) {}
+    : fd_(fd), name_(std::move(file)), read_only_(read_only), length_(length) {}
 
 BinaryFile::~BinaryFile() { close_fd(); }
 
@@ -59,10 +59,10 @@ std::size_t BinaryFile::read_at(std::uint64_t offset, std::span<std::uint8_t> ou
 
 void BinaryFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (read_only_) {
-    throw_door_error(DoorErrorNumber::kPermissionDenied, "write " + name_ + ": opened read-only");
+    throw_file_error(DoorErrorNumber::kPermissionDenied, "write", name_, "opened read-only");
   }
   if (offset > kLargestOffset - data.size()) {
-    throw_door_error(DoorErrorNumber::kDiskFull, "write " + name_ + ": offset too large");
+    throw_file_error(DoorErrorNumber::kDiskFull, "write", name_, "offset too large");
   }
   length_.reset();
   if (host::pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(offset)) < 0) {
@@ -72,7 +72,7 @@ void BinaryFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> da
 
 void BinaryFile::lock_exclusive() {
   if (read_only_) {
-    throw_door_error(DoorErrorNumber::kPermissionDenied, "lock " + name_ + ": opened read-only");
+    throw_file_error(DoorErrorNumber::kPermissionDenied, "lock", name_, "opened read-only");
   }
   length_.reset();  // others may have written it before they let go
   struct flock whole {};
@@ -86,7 +86,7 @@ void BinaryFile::lock_exclusive() {
 BinaryFile::LockWait BinaryFile::lock_exclusive(std::chrono::milliseconds limit,
                                                 const std::function<bool()>& give_up) {
   if (read_only_) {
-    throw_door_error(DoorErrorNumber::kPermissionDenied, "lock " + name_ + ": opened read-only");
+    throw_file_error(DoorErrorNumber::kPermissionDenied, "lock", name_, "opened read-only");
   }
   length_.reset();
   struct flock whole {};

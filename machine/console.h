@@ -20,6 +20,9 @@ struct PcKey {
   int function_key = 0;
 };
 
+// One line on standard error, whole, retried on EINTR; errors ignored.
+void write_error_line(std::string_view line);
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -40,6 +43,10 @@ class Console {
   // A start-up stop's or the error exit's line: printed on the screen by the
   // door; a console that shows nothing also writes it to standard error.
   virtual void report_line(std::string_view line) = 0;
+  // A line of ours saying in words why the door stops, for the sysop's
+  // standard error and never the screen; a console on a terminal holds it
+  // until the terminal is given back.
+  virtual void report_cause(std::string_view line) { write_error_line(line); }
   // Gives the terminal back for good (idempotent).
   virtual void close() = 0;
 };
@@ -65,10 +72,12 @@ class MemoryConsole : public Console {
   void suspend() override {}
   void resume(const ScreenBuffer&) override {}
   void report_line(std::string_view line) override { reported += std::string(line) + "\n"; }
+  void report_cause(std::string_view line) override { causes += std::string(line) + "\n"; }
   void close() override {}
 
   int beeps = 0;
   std::string reported;
+  std::string causes;
 
  private:
   std::deque<PcKey> keys_;

@@ -214,12 +214,15 @@ class TerminalConsole : public Console {
   // The line is on the screen already; it is printed again after the
   // terminal is given back, so that it stays visible once the door has gone.
   void report_line(std::string_view line) override { reported_.emplace_back(line); }
+  // Standard error may be this very terminal: written once ncurses has let go.
+  void report_cause(std::string_view line) override { causes_.emplace_back(line); }
 
   void close() override {
     if (!open_) return;
     open_ = false;
     set_term(screen_);
     endwin();
+    for (const std::string& line : causes_) write_error_line(line);
     for (const std::string& line : reported_) {
       std::fputs(Cp437ToUtf8(line).c_str(), output_);
       std::fputs("\r\n", output_);
@@ -352,6 +355,7 @@ class TerminalConsole : public Console {
   std::uint64_t drawn_generation_ = 0;
   std::array<std::uint8_t, ScreenBuffer::kRows * ScreenBuffer::kBytesPerRow> drawn_memory_{};
   std::vector<std::string> reported_;
+  std::vector<std::string> causes_;
 };
 
 }  // namespace

@@ -55,19 +55,43 @@ DoorErrorNumber door_error_from_dos(DosErrorCode code);
 // where a file is expected (EISDIR) is the path/file access error 75.
 DoorErrorNumber door_error_from_errno(int host_errno);
 
+// The file a failure concerns: as the door named it, and the host file it
+// resolved to (empty when it was not resolved).
+struct FilePaths {
+  std::string dos;
+  std::string host;
+  // "C:\RA\FILES.RA (/srv/bbs/c/RA/FILES.RA)"; one of them when they agree.
+  std::string describe() const;
+};
+
 class DosFailure : public std::runtime_error {
  public:
   DosFailure(DoorErrorNumber number, std::string what);
+  // `cause`: what went wrong with `file`, in a sysop's words ("no such file").
+  DosFailure(DoorErrorNumber number, std::string what, FilePaths file, std::string cause);
   int number() const { return static_cast<int>(number_); }
+  // Empty when the failure concerns no file.
+  const FilePaths& file() const { return file_; }
+  const std::string& cause() const { return cause_; }
 
  private:
   DoorErrorNumber number_;
+  FilePaths file_;
+  std::string cause_;
 };
+
+// A host error in words: "no such file", "permission denied" ...
+std::string cause_of_errno(int host_errno);
+// A DOS error in words, for a path that did not resolve.
+std::string cause_of_dos_error(DosErrorCode code);
 
 // Throws the DosFailure for a failed host call; `call` names it (and the
 // path) for the message.
 [[noreturn]] void throw_host_error(std::string_view call, int host_errno);
-[[noreturn]] void throw_host_error(std::string_view call, std::string_view path, int host_errno);
+[[noreturn]] void throw_host_error(std::string_view call, const FilePaths& file, int host_errno);
 [[noreturn]] void throw_door_error(DoorErrorNumber number, std::string_view what);
+// A failure of the door's own judgement about `file` ("opened read-only").
+[[noreturn]] void throw_file_error(DoorErrorNumber number, std::string_view call,
+                                   const FilePaths& file, std::string_view cause);
 
 }  // namespace machine

@@ -10,26 +10,9 @@
 namespace machine {
 namespace {
 
-// "C:\RA\FILES.RA (/srv/bbs/c/RA/FILES.RA)" for messages.
-std::string describe(std::string_view dos_path, const std::filesystem::path& host) {
-  std::string text(dos_path.substr(0, dos_path.find('\0')));
-  if (host.string() != text) text += " (" + host.string() + ")";
-  return text;
-}
-
-const char* error_text(DosErrorCode code) {
-  switch (code) {
-    case DosErrorCode::kFileNotFound:
-      return "file not found";
-    case DosErrorCode::kPathNotFound:
-      return "path not found";
-    case DosErrorCode::kAccessDenied:
-      return "access denied";
-    case DosErrorCode::kInvalidName:
-      return "bad file name";
-    default:
-      return "cannot be reached";
-  }
+// The DOS path up to a NUL, as DOS would read it, and its host file.
+FilePaths describe(std::string_view dos_path, const std::filesystem::path& host) {
+  return {std::string(dos_path.substr(0, dos_path.find('\0'))), host.string()};
 }
 
 int link_flags(Links links) { return links == Links::kRefuse ? O_NOFOLLOW : 0; }
@@ -60,8 +43,8 @@ Dos::Dos(DriveTable drives) : drives_(std::move(drives)), resolver_(drives_, &li
 std::filesystem::path Dos::host_path(std::string_view dos_path) const {
   const Resolution resolution = resolver_.resolve(dos_path);
   if (resolution.error != DosErrorCode::kNone) {
-    throw_door_error(door_error_from_dos(resolution.error),
-                     describe(dos_path, resolution.host) + ": " + error_text(resolution.error));
+    throw_file_error(door_error_from_dos(resolution.error), "", describe(dos_path, resolution.host),
+                     cause_of_dos_error(resolution.error));
   }
   return resolution.host;
 }
@@ -69,13 +52,12 @@ std::filesystem::path Dos::host_path(std::string_view dos_path) const {
 Resolution Dos::resolve_for_open(std::string_view path) const {
   Resolution resolution = resolver_.resolve(path);
   if (resolution.error != DosErrorCode::kNone) {
-    throw_door_error(door_error_from_dos(resolution.error),
-                     "open " + describe(path, resolution.host) + ": " +
-                         error_text(resolution.error));
+    throw_file_error(door_error_from_dos(resolution.error), "open",
+                     describe(path, resolution.host), cause_of_dos_error(resolution.error));
   }
   if (resolution.is_directory) {
-    throw_door_error(DoorErrorNumber::kPathFileAccessError,
-                     "open " + describe(path, resolution.host) + ": a directory");
+    throw_file_error(DoorErrorNumber::kPathFileAccessError, "open",
+                     describe(path, resolution.host), "a directory, not a file");
   }
   return resolution;
 }
@@ -97,9 +79,9 @@ int Dos::open_resolved(std::string_view path, const Resolution& resolution, int 
     const bool reads = (flags & O_ACCMODE) != O_WRONLY;
     if (S_ISDIR(info.st_mode) || (reads && S_ISFIFO(info.st_mode))) {
       host::close_fd(fd);
-      throw_door_error(DoorErrorNumber::kPathFileAccessError,
-                       "open " + describe(path, resolution.host) +
-                           (S_ISDIR(info.st_mode) ? ": a directory" : ": a FIFO"));
+      throw_file_error(DoorErrorNumber::kPathFileAccessError, "open",
+                       describe(path, resolution.host),
+                       S_ISDIR(info.st_mode) ? "a directory, not a file" : "a FIFO, not a file");
     }
     if (length != nullptr) *length = static_cast<std::uint64_t>(info.st_size);
   }
@@ -114,7 +96,7 @@ int Dos::open_resolved(std::string_view path, const Resolution& resolution, int 
   return fd;
 }
 
-int Dos::open_as_spelled(std::string_view path, int flags, std::string& name,
+int Dos::open_as_spelled(std::string_view path, int flags, FilePaths& name,
                          std::optional<std::uint64_t>& length) const {
   const std::optional<std::filesystem::path> spelled = resolver_.as_spelled(path);
   if (!spelled) return -1;
@@ -124,7 +106,7 @@ int Dos::open_as_spelled(std::string_view path, int flags, std::string& name,
 }
 
 TextReader Dos::open_text_read(std::string_view path) const {
-  std::string name;
+  FilePaths name;
   std::optional<std::uint64_t> length;
   if (const int fd = open_as_spelled(path, O_RDONLY, name, length); fd >= 0) {
     return TextReader(fd, std::move(name));
@@ -148,7 +130,7 @@ TextWriter Dos::open_text_append(std::string_view path) const {
 
 std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mode,
                                            Links links) const {
-  std::string name;
+  FilePaths name;
   std::optional<std::uint64_t> length;
   if (mode == CreateMode::kNever) {
     if (const int fd = open_as_spelled(path, O_RDWR | link_flags(links), name, length); fd >= 0) {

@@ -52,8 +52,8 @@ class TextReader {
  public:
   static constexpr std::size_t kMaxLineLength = 1 << 20;
 
-  // Takes the descriptor; `name` is for messages.
-  explicit TextReader(int fd, std::string name = {});
+  // Takes the descriptor; `file` is for messages.
+  explicit TextReader(int fd, FilePaths file = {});
   ~TextReader();
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -68,7 +68,7 @@ class TextReader {
   bool fill();
   void close_fd();
   int fd_ = -1;
-  std::string name_;
+  FilePaths name_;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool eof_ = false;
@@ -79,7 +79,7 @@ class TextReader {
 // processes never interleave within a line).
 class TextWriter {
  public:
-  explicit TextWriter(int fd, std::string name = {});
+  explicit TextWriter(int fd, FilePaths file = {});
   ~TextWriter();
   TextWriter(TextWriter&&) noexcept;
   TextWriter& operator=(TextWriter&&) noexcept;
@@ -89,7 +89,7 @@ class TextWriter {
 
  private:
   int fd_ = -1;
-  std::string name_;
+  FilePaths name_;
 };
 
 // A file opened for fixed records or raw bytes, read and write (read only
@@ -99,7 +99,7 @@ class BinaryFile {
  public:
   // `length`: the file's length as the open found it, when known; it answers
   // length() until the file is written or locked.
-  explicit BinaryFile(int fd, std::string name = {}, bool read_only = false,
+  explicit BinaryFile(int fd, FilePaths file = {}, bool read_only = false,
                       std::optional<std::uint64_t> length = std::nullopt);
   ~BinaryFile();
   BinaryFile(BinaryFile&&) noexcept;
@@ -123,7 +123,7 @@ class BinaryFile {
  private:
   void close_fd();
   int fd_ = -1;
-  std::string name_;
+  FilePaths name_;
   bool read_only_ = false;
   mutable std::optional<std::uint64_t> length_;
 };
@@ -191,7 +191,7 @@ class Dos {
   // A regular file that exists as spelled opens without a lookup first (the
   // lookup would name the same file); -1 sends every other case, and every
   // failure, the long way, which gives the same result or error.
-  int open_as_spelled(std::string_view path, int flags, std::string& name,
+  int open_as_spelled(std::string_view path, int flags, FilePaths& name,
                       std::optional<std::uint64_t>& length) const;
   // `length` receives the opened file's length when the host tells it.
   int open_resolved(std::string_view path, const Resolution& resolution, int flags,

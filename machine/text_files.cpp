@@ -18,7 +18,7 @@ std::string strip_cr(std::string line) {
 
 }  // namespace
 
-TextReader::TextReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+TextReader::TextReader(int fd, FilePaths file) : fd_(fd), name_(std::move(file)) {}
 
 TextReader::~TextReader() { close_fd(); }
 
@@ -97,7 +97,9 @@ std::optional<std::string> TextReader::read_line() {
 
 std::string TextReader::read_line_or_fail() {
   std::optional<std::string> line = read_line();
-  if (!line) throw_door_error(DoorErrorNumber::kInputPastEnd, "read " + name_ + ": past the end");
+  if (!line) {
+    throw_file_error(DoorErrorNumber::kInputPastEnd, "read", name_, "read past the end of the file");
+  }
   return std::move(*line);
 }
 
@@ -108,7 +110,7 @@ bool TextReader::at_end() {
   return false;
 }
 
-TextWriter::TextWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+TextWriter::TextWriter(int fd, FilePaths file) : fd_(fd), name_(std::move(file)) {}
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) host::close_fd(fd_);
@@ -127,7 +129,7 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
 }
 
 void TextWriter::write_line(std::string_view text) {
-  if (fd_ < 0) throw_door_error(DoorErrorNumber::kBadFileNameOrNumber, "write " + name_ + ": closed");
+  if (fd_ < 0) throw_file_error(DoorErrorNumber::kBadFileNameOrNumber, "write", name_, "closed");
   std::string line;
   line.reserve(text.size() + 2);
   line.append(text);

@@ -5,8 +5,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "door/diagnosis.h"
 #include "door/exits.h"
 #include "door/flow.h"
+#include "door/program_info.h"
 #include "door/startup.h"
 #include "door/work_directory.h"
 #include "machine/dos_error.h"
@@ -75,9 +77,9 @@ void RunMainFlow(DoorState& state) {
 }
 
 int RunDoor(machine::Machine& machine, const std::string& command_tail) {
+  DoorState state(machine);
+  const WorkDirectoryCleanup cleanup(state);
   try {
-    DoorState state(machine);
-    const WorkDirectoryCleanup cleanup(state);
     try {
       try {
         RunStartup(state, command_tail);
@@ -89,12 +91,10 @@ int RunDoor(machine::Machine& machine, const std::string& command_tail) {
     } catch (const CallerGone&) {
     }
     NormalExit(state);
-  } catch (const machine::DosFailure& failure) {
-    ErrorExit(machine, failure.number());
   } catch (const std::exception& failure) {
-    ErrorExit(machine, ErrorNumberOf(failure));
+    ErrorExit(state, failure);
   } catch (...) {
-    ErrorExit(machine, ErrorNumberOf(std::runtime_error("unknown failure")));
+    ErrorExit(state, std::runtime_error("unknown failure"));
   }
   return 0;
 }
@@ -102,12 +102,16 @@ int RunDoor(machine::Machine& machine, const std::string& command_tail) {
 }  // namespace
 
 int QUIVDOOR(int argc, const char* const* argv) {
+  if (const std::optional<std::string> info = ProgramInfoRequested(argc, argv)) {
+    std::cout << *info;
+    return 0;
+  }
   // A machine setting that cannot be used ends the door before anything else.
   std::unique_ptr<machine::Machine> machine;
   try {
     machine = std::make_unique<machine::Machine>(machine::settings_from_environment());
   } catch (const std::exception& failure) {
-    std::cerr << failure.what() << '\n';
+    std::cerr << kDiagnosisPrefix << failure.what() << '\n';
     return 0;
   }
   return RunDoor(*machine, machine::command_tail(argc, argv));

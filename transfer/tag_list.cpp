@@ -109,7 +109,9 @@ void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
   {
     auto tag_file = state.machine.dos().open_binary(tag_file_path, machine::CreateMode::kNever);
     if (!tag_file) {
-      machine::throw_door_error(machine::DoorErrorNumber::kFileNotFound, tag_file_path);
+      machine::throw_file_error(
+          machine::DoorErrorNumber::kFileNotFound, "open",
+          {tag_file_path, state.machine.dos().host_path(tag_file_path).string()}, "no such file");
     }
     const std::uint64_t count = std::min(tag_file->length() / kTagRecordSize, kMaxTagRecords);
     length = count * kTagRecordSize;

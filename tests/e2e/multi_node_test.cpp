@@ -167,6 +167,11 @@ TEST_F(MultiNodeTest, WaitsForALockedUserFileEnd) {
     DoorProcess door(options);
     EXPECT_EQ(door.wait_exit(60000), 0);
     const std::string errors = door.stderr_text();
+    // A line of ours names the file and why, before the error exit's own.
+    EXPECT_NE(errors.find("quivdoor: error 70: C:\\QUIV\\USERS.DAT (" + users.string() +
+                          "): locked by another node for 30 s"),
+              std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("ERROR -  70 "), std::string::npos) << errors;
     EXPECT_FALSE(door.caller_screen().contains("]uit QUIV Door"));
   }

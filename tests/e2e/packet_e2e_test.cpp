@@ -60,6 +60,8 @@ class PacketE2eTest : public ::testing::Test {
       door_options.env["LD_PRELOAD"] = kFakeTime;
       door_options.env["FAKETIME"] = stamp;
       door_options.env["NO_FAKE_STAT"] = "1";  // file dates stay the disk's
+      // The address sanitizer's runtime wants to be first; libfaketime comes first here.
+      door_options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
     }
     door_options.cwd = bbs.cwd;
     door_options.console = console ? quiv_test::ConsoleKind::kPty : quiv_test::ConsoleKind::kNone;

@@ -65,11 +65,21 @@ class StartupTest : public ::testing::Test {
   sample_bbs::SampleBbs bbs;
 };
 
-// The line a stop or the error exit reports; with no console it is on standard error.
-void ExpectReported(const RunResult& result, const std::string& line) {
+// The line a stop or the error exit reports; with no console it is on
+// standard error, after our line that says why (none: the line says it).
+void ExpectReported(const RunResult& result, const std::string& line,
+                    const std::string& cause = "") {
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.stderr_text, line + "\n");
+  EXPECT_EQ(result.stderr_text, (cause.empty() ? "" : cause + "\n") + line + "\n");
+}
+
+// "{C}" in an expected text stands for the host directory of drive C:.
+std::string WithDriveC(std::string text, const fs::path& drive_c) {
+  for (std::size_t at; (at = text.find("{C}")) != std::string::npos;) {
+    text.replace(at, 3, drive_c.string());
+  }
+  return text;
 }
 
 TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
@@ -78,9 +88,11 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
     std::function<void(StartupTest&)> prepare;
     std::vector<std::string> args;  // empty: the sample's own
     std::string line;
+    std::string cause;    // our line before it
     bool logged = false;  // the stop comes after " Entered the door"
   };
   const std::string usage = "USAGE: QUIV.EXE [ra/node_dir] [node_number] [/a]";
+  const std::string cfg = "quivdoor: QUIV.CFG ({C}/QUIV/QUIV.CFG): ";
   const auto cfg_with = [](std::function<void(sample_bbs::QuivConfig&)> edit,
                            std::vector<std::string> omit = {}) {
     return [edit, omit](StartupTest& t) {
@@ -91,54 +103,76 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
   };
   const auto nothing = [](StartupTest&) {};
   const std::vector<Case> cases = {
-      {"METHOD in lower case", cfg_with([](auto& c) { c.method = "fdb"; }), {}, "Error in QUIV.CFG!"},
-      {"DL_COM missing", cfg_with([](auto&) {}, {"DL_COM"}), {}, "Error in QUIV.CFG!"},
+      {"METHOD in lower case", cfg_with([](auto& c) { c.method = "fdb"; }), {}, "Error in QUIV.CFG!",
+       cfg + "METHOD= is \"fdb\", not FBBS or FDB"},
+      {"METHOD missing", cfg_with([](auto&) {}, {"METHOD"}), {}, "Error in QUIV.CFG!",
+       cfg + "METHOD= is missing or empty; it must be FBBS or FDB"},
+      {"DL_COM missing", cfg_with([](auto&) {}, {"DL_COM"}), {}, "Error in QUIV.CFG!",
+       cfg + "DL_COM= is missing or empty"},
+      {"TAG_DIR empty with FBBS", cfg_with([](auto& c) { c.method = "FBBS"; c.tag_dir = ""; }), {},
+       "Error in QUIV.CFG!", cfg + "TAG_DIR= is missing or empty, which METHOD=FBBS needs"},
       {"bad QUIV.CFG before an empty command line", cfg_with([](auto& c) { c.quiv_dir = ""; }),
-       {""}, "Error in QUIV.CFG!"},
-      {"empty command line", nothing, {""}, usage},
-      {"no command line at all", nothing, {"__none__"}, usage},
-      {"node directory only", nothing, {"C:\\RA\\NODE1"}, usage},
-      {"node directory and /a only", nothing, {"C:\\RA\\NODE1", "/a"}, usage},
+       {""}, "Error in QUIV.CFG!", cfg + "QUIV_DIR= is missing or empty"},
+      {"empty command line", nothing, {""}, usage,
+       "quivdoor: the command line is empty (NODE_DIR NODE [/A])"},
+      {"no command line at all", nothing, {"__none__"}, usage,
+       "quivdoor: the command line is empty (NODE_DIR NODE [/A])"},
+      {"node directory only", nothing, {"C:\\RA\\NODE1"}, usage,
+       "quivdoor: the command line \"C:\\RA\\NODE1\" has no node number (NODE_DIR NODE [/A])"},
+      {"node directory and /a only", nothing, {"C:\\RA\\NODE1", "/a"}, usage,
+       "quivdoor: the command line \"C:\\RA\\NODE1 /a\" has no node number (NODE_DIR NODE [/A])"},
       {"no DORINFO1.DEF",
        [](StartupTest& t) { fs::remove(t.host("C:\\RA\\NODE1\\DORINFO1.DEF")); }, {},
-       "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+       "ERROR - DORINFO1.DEF - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): no such file"},
       {"node directory that does not exist", nothing, {"C:\\RA\\NODE9", "1"},
-       "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+       "ERROR - DORINFO1.DEF - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE9\\DORINFO1.DEF ({C}/RA/NODE9/DORINFO1.DEF): no such directory"},
       {"DORINFO1.DEF that is a directory",
        [](StartupTest& t) {
          const fs::path dorinfo = t.host("C:\\RA\\NODE1\\DORINFO1.DEF");
          fs::remove(dorinfo);
          fs::create_directory(dorinfo);
        },
-       {}, "ERROR - DORINFO1.DEF - WASN'T FOUND!"},
+       {}, "ERROR - DORINFO1.DEF - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): a directory, not a file"},
       {"EXITINFO.BBS that is a directory",
        [](StartupTest& t) {
          const fs::path exitinfo = t.host("C:\\RA\\NODE1\\EXITINFO.BBS");
          fs::remove(exitinfo);
          fs::create_directory(exitinfo);
        },
-       {}, "ERROR -  75  0 "},
+       {}, "ERROR -  75  0 ",
+       "quivdoor: error 75: C:\\RA\\NODE1\\EXITINFO.BBS ({C}/RA/NODE1/EXITINFO.BBS): a directory, not a file"},
       {"no FILES.RA", [](StartupTest& t) { fs::remove(t.host("C:\\RA\\FILES.RA")); }, {},
-       "ERROR - FILES.RA is missing!", true},
+       "ERROR - FILES.RA is missing!", "quivdoor: C:\\RA\\FILES.RA ({C}/RA/FILES.RA): no such file",
+       true},
       {"RA_DIR that does not exist", cfg_with([](auto& c) { c.ra_dir = "C:\\NORA"; }), {},
-       "ERROR -  76  0 "},
+       "ERROR -  76  0 ",
+       "quivdoor: error 76: C:\\NORA\\CONFIG.RA ({C}/NORA/CONFIG.RA): no such directory"},
       {"QUIV_DIR that does not exist", cfg_with([](auto& c) { c.quiv_dir = "C:\\NOQUIV"; }), {},
-       "ERROR -  76  0 "},
+       "ERROR -  76  0 ",
+       "quivdoor: error 76: C:\\NOQUIV\\USERS.DAT ({C}/NOQUIV/USERS.DAT): no such directory"},
       {"DORINFO1.DEF of two lines",
        [](StartupTest& t) {
          quiv_test::write_file_bytes(t.host("C:\\RA\\NODE1\\DORINFO1.DEF"),
                                      sample_bbs::TextLines({"Star Base BBS", "Sam"}));
        },
-       {}, "ERROR -  62  0 "},
+       {}, "ERROR -  62  0 ",
+       "quivdoor: error 62: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): read past "
+       "the end of the file"},
       {"empty QUIV.CFG here and none next to the program",
        [](StartupTest& t) { quiv_test::write_file_bytes(t.bbs.cwd / "QUIV.CFG", ""); }, {},
-       "ERROR -  53  0 "},
+       "ERROR -  53  0 ",
+       "quivdoor: error 53: " + (fs::path(quiv_test::DoorBinary()).parent_path() / "QUIV.CFG").string() +
+           ": no such file"},
       {"log in a directory that does not exist",
        [](StartupTest& t) {
          quiv_test::write_file_bytes(t.host("C:\\RA\\CONFIG.RA"),
                                      sample_bbs::ConfigRa("C:\\NOLOG\\RA*N.LOG"));
        },
-       {}, "ERROR -  76  0 "},
+       {}, "ERROR -  76  0 ",
+       "quivdoor: error 76: C:\\NOLOG\\RA1.LOG ({C}/NOLOG/RA1.LOG): no such directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -148,13 +182,54 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
     std::vector<std::string> args = c.args.empty() ? bbs.door_args : c.args;
     if (args == std::vector<std::string>{"__none__"}) args.clear();
     const RunResult result = Run(args);
-    ExpectReported(result, c.line);
+    ExpectReported(result, c.line, WithDriveC(c.cause, host("C:\\")));
     // A stop after USERS.DAT leaves it (and the log line after it); nothing else is written.
     EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root()),
                                           {relative(users_dat()), relative(bbs.log_file())}),
               "");
     EXPECT_EQ(fs::exists(bbs.log_file()), c.logged);
   }
+}
+
+// Once the log file is known, the error exit leaves its cause in the BBS's log too.
+TEST_F(StartupTest, ErrorExitAfterTheLogIsKnownLogsItsCause) {
+  const fs::path files_ra = host("C:\\RA\\FILES.RA");
+  fs::remove(files_ra);
+  fs::create_directory(files_ra);
+  const RunResult result = Run();
+  const std::string words = "C:\\RA\\FILES.RA (" + files_ra.string() + "): a directory, not a file";
+  ExpectReported(result, "ERROR -  75  0 ", "quivdoor: error 75: " + words);
+  const std::string caller = bbs.options.caller_name;
+  const std::string log = quiv_test::read_file_bytes(bbs.log_file());
+  const std::regex logged("> [0-9:]{8}  QUIV-Door: " + caller + " Entered the door\r\n" +
+                          "> [0-9:]{8}  QUIV-Door: " + caller + " Error 75: " +
+                          std::regex_replace(words, std::regex(R"([\\().])"), R"(\$&)") + "\r\n");
+  EXPECT_TRUE(std::regex_match(log, logged)) << log;
+}
+
+// --help and --version answer as the whole command line only, before any file
+// is read or any machine setting is looked at.
+TEST_F(StartupTest, HelpAndVersionOnlyAsTheWholeCommandLine) {
+  const DirSnapshot before = quiv_test::snapshot_directory(root());
+  const std::map<std::string, std::string> unusable = {{"QUIV_COM1", "fd:999"}};
+  const RunResult help = Run({"--help"}, unusable);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.stdout_text.starts_with("Usage: quivdoor NODE_DIR NODE [/A]\n")) << help.stdout_text;
+  for (const char* setting : {"QUIV.CFG", "QUIV_DRIVE_C", "QUIV_COM1", "QUIV_CONSOLE", "QUIV_IDLE_MINUTES"}) {
+    EXPECT_NE(help.stdout_text.find(setting), std::string::npos) << setting;
+  }
+  EXPECT_EQ(help.stderr_text, "");
+  const RunResult version = Run({"--version"}, unusable);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(version.stdout_text, std::regex("quivdoor [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.stdout_text;
+  EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root())), "");
+
+  // A node directory that happens to be called --help is the BBS's business.
+  const RunResult node = Run({"--help", "1"});
+  EXPECT_EQ(node.stdout_text.find("Usage: quivdoor"), std::string::npos);
+  EXPECT_NE(node.stderr_text.find("ERROR - DORINFO1.DEF - WASN'T FOUND!"), std::string::npos)
+      << node.stderr_text;
 }
 
 TEST_F(StartupTest, UnusableMachineSettingEndsBeforeAnything) {
@@ -199,6 +274,11 @@ TEST_F(StartupTest, MissingDorinfoBeepsOnTheConsole) {
   EXPECT_NE(console.find("ERROR - DORINFO1.DEF - WASN'T FOUND!", bell), std::string::npos)
       << "the message follows the beep";
   EXPECT_EQ(door.caller_bytes(), "") << "nothing goes to the caller";
+  // Our cause goes to standard error only, never onto the sysop's screen.
+  EXPECT_EQ(console.find("quivdoor:"), std::string::npos);
+  EXPECT_EQ(door.stderr_text(), "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF (" +
+                                    host("C:\\RA\\NODE1\\DORINFO1.DEF").string() +
+                                    "): no such file\n");
 }
 
 TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
@@ -230,10 +310,9 @@ TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
 TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   const fs::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
   if (!fs::exists(faketime)) GTEST_SKIP() << "libfaketime is not installed";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime refuses a preloaded library";
-#endif
+  // ASAN_OPTIONS: the address sanitizer's runtime wants to be first, libfaketime is.
   const RunResult result = Run(bbs.door_args, {{"LD_PRELOAD", faketime.string()},
+                                               {"ASAN_OPTIONS", "verify_asan_link_order=0"},
                                                {"FAKETIME", "@2024-03-05 14:07:09"},
                                                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
   EXPECT_EQ(result.exit_code, 0);

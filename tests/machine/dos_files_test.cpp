@@ -286,6 +286,44 @@ TEST_F(DosFilesTest, HostFailuresBecomeDoorErrorNumbers) {
   for (const Case& c : cases) EXPECT_EQ(error_number_of(c.call), c.number) << c.label;
 }
 
+// A sysop reads which file failed, as the door named it and where it is on the host.
+TEST_F(DosFilesTest, FailuresNameTheDosPathTheHostFileAndTheCause) {
+  put("c/RA/EMPTY.TXT", "");
+  put("c/RA/Files.Ra", "");
+  dir("c/RA/SUB");
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    std::string dos;
+    std::string host;  // under the fixture's root
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", [&] { dos().open_text_read("C:\\RA\\NONE.TXT"); }, "C:\\RA\\NONE.TXT",
+       "c/RA/NONE.TXT", "no such file"},
+      {"missing directory", [&] { dos().open_text_append("C:\\NOLOG\\RA1.LOG"); },
+       "C:\\NOLOG\\RA1.LOG", "c/NOLOG/RA1.LOG", "no such directory"},
+      {"a directory", [&] { dos().open_binary("C:\\ra\\sub", CreateMode::kIfMissing); },
+       "C:\\ra\\sub", "c/RA/SUB", "a directory, not a file"},
+      {"read past the end", [&] { dos().open_text_read("C:\\RA\\EMPTY.TXT").read_line_or_fail(); },
+       "C:\\RA\\EMPTY.TXT", "c/RA/EMPTY.TXT", "read past the end of the file"},
+      {"found in another case", [&] { dos().open_text_read("C:\\ra\\files.ra").read_line_or_fail(); },
+       "C:\\ra\\files.ra", "c/RA/Files.Ra", "read past the end of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      c.call();
+      ADD_FAILURE() << "no failure";
+    } catch (const DosFailure& failure) {
+      EXPECT_EQ(failure.file().dos, c.dos);
+      EXPECT_EQ(failure.file().host, (root() / c.host).string());
+      EXPECT_EQ(failure.cause(), c.cause);
+      EXPECT_EQ(failure.file().describe(), c.dos + " (" + (root() / c.host).string() + ")");
+    }
+  }
+}
+
 TEST_F(DosFilesTest, TooManyOpenFilesIs67) {
   put("c/A.TXT");
   const int number = run_in_child([&] {
@@ -329,10 +367,11 @@ TEST(DosErrors, HostErrnoMapping) {
         << c.host_errno;
   }
   try {
-    machine::throw_host_error("open", "C:\\RA\\FILES.RA", ENOENT);
+    machine::throw_host_error("open", {"C:\\RA\\FILES.RA", ""}, ENOENT);
   } catch (const DosFailure& failure) {
     EXPECT_EQ(failure.number(), 53);
     EXPECT_STREQ(failure.what(), "open C:\\RA\\FILES.RA: No such file or directory");
+    EXPECT_EQ(failure.cause(), "no such file");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
 namespace sample_bbs {
@@ -18,19 +19,6 @@ constexpr std::string_view kLeftOutArea = "Text Files";
 constexpr std::string_view kNoFilesArea = "New Uploads";
 constexpr std::string_view kNoTextArea = "Internet";
 
-void write_bytes(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<FdbRecordSpec> records_of(const SampleArea& area) {
   std::vector<FdbRecordSpec> records;
@@ -150,16 +138,16 @@ void WriteFileDatabase(const SampleBbs& bbs) {
   const SampleFileDatabase db = DescribeFileDatabase(bbs);
   const fs::path ra = bbs.host(bbs.config.ra_dir);
   if (!db.config_directory.empty()) {
-    Bytes config = read_bytes(ra / "CONFIG.RA");
+    Bytes config = ReadHostFile(ra / "CONFIG.RA");
     PutText(config, config_ra::kFdbDirectory, db.config_directory, config_ra::kFdbDirectoryRoom);
-    write_bytes(ra / "CONFIG.RA", config);
+    WriteHostFile(ra / "CONFIG.RA", config);
   }
   Bytes rdx;
   for (const std::uint16_t entry : db.rdx) {
     rdx.resize(rdx.size() + 2);
     PutU16(rdx, rdx.size() - 2, entry);
   }
-  write_bytes(ra / "FILES.RDX", rdx);
+  WriteHostFile(ra / "FILES.RDX", rdx);
   fs::create_directories(db.host_dir / "HDR");
   fs::create_directories(db.host_dir / "TXT");
   for (const FdbAreaSpec& area : db.areas) {
@@ -172,8 +160,8 @@ void WriteFileDatabase(const SampleBbs& bbs) {
                                              : static_cast<std::uint32_t>(text.size()));
       text += description;
     }
-    if (area.has_hdr) write_bytes(area.hdr, headers);
-    if (area.has_txt) write_bytes(area.txt, text);
+    if (area.has_hdr) WriteHostFile(area.hdr, headers);
+    if (area.has_txt) WriteHostFile(area.txt, text);
   }
 }
 

@@ -7,6 +7,7 @@
 //   sample_bbs caller COMMAND...     run COMMAND with this terminal as a PC caller's
 //   sample_bbs call-auto DIR -- COMMAND...  a scripted caller of the door's /A run
 //   sample_bbs packet FILE_OR_DIR    list a packet's areas, files and descriptions
+//   sample_bbs seeds DIR             the fuzz targets' seed inputs from a sample BBS
 //
 // A subcommand is one row of kCommands; options are rows of kOptions.
 
@@ -22,6 +23,7 @@
 
 #include "tools/sample_bbs/auto_caller.h"
 #include "tools/sample_bbs/caller_terminal.h"
+#include "tools/sample_bbs/fuzz_seeds.h"
 #include "tools/sample_bbs/large_bbs.h"
 #include "tools/sample_bbs/packet_listing.h"
 #include "tools/sample_bbs/sample_bbs.h"
@@ -141,6 +143,12 @@ int offers_command(std::span<char*> words) {
   return 0;
 }
 
+int seeds_command(std::span<char*> words) {
+  if (words.size() != 1) throw std::invalid_argument("seeds needs DIR");
+  sample_bbs::WriteFuzzSeeds(words[0]);
+  return 0;
+}
+
 int caller_command(std::span<char*> words) {
   sample_bbs::CallerTransfers transfers;
   while (words.size() >= 2 && (std::string_view(words[0]) == "--receive" || std::string_view(words[0]) == "--reader")) {
@@ -174,6 +182,8 @@ const Command kCommands[] = {
      sample_bbs::CallAutoCommand},
     {"packet", "packet FILE_OR_DIR    lists a packet (unpacked with 7z) or a directory of its three files",
      sample_bbs::PacketCommand},
+    {"seeds", "seeds DIR             writes the fuzz targets' seed inputs (DIR/<target>/) from a sample BBS",
+     seeds_command},
 };
 
 void usage() {

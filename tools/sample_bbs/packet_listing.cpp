@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "machine/cp437.h"
+#include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/records.h"
 
 namespace sample_bbs {
@@ -139,13 +140,6 @@ std::optional<fs::path> find_ignoring_case(const fs::path& directory, std::strin
   return std::nullopt;
 }
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 }  // namespace
 
@@ -199,9 +193,9 @@ int PacketCommand(std::span<char*> words) {
   if (!areas) throw std::runtime_error(given.string() + " holds no AREAS.DAT: not a packet");
   std::string files_dat;
   std::string desc_dat;
-  if (const auto files = find_ignoring_case(directory, "FILES.DAT")) files_dat = read_bytes(*files);
-  if (const auto desc = find_ignoring_case(directory, "DESC.DAT")) desc_dat = read_bytes(*desc);
-  std::cout << ListPacket(read_bytes(*areas), files_dat, desc_dat);
+  if (const auto files = find_ignoring_case(directory, "FILES.DAT")) files_dat = ReadHostFile(*files);
+  if (const auto desc = find_ignoring_case(directory, "DESC.DAT")) desc_dat = ReadHostFile(*desc);
+  std::cout << ListPacket(ReadHostFile(*areas), files_dat, desc_dat);
   return 0;
 }
 

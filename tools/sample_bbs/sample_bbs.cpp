@@ -1,6 +1,7 @@
 #include "tools/sample_bbs/sample_bbs.h"
 
 #include "tools/sample_bbs/file_database.h"
+#include "tools/sample_bbs/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,14 +67,6 @@ std::string list_line(const FileSpec& file) {
   return line + " " + file.description;
 }
 
-void write_bytes(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
 // Bytes that differ from file to file, so that an archive of them is no
 // accident of equal contents.
 std::string file_contents(const std::string& name, std::uint32_t size) {
@@ -131,10 +124,10 @@ void write_area(const SampleArea& area) {
   fs::create_directories(area.host_dir);
   for (const auto& file : area.files) {
     if (file.host_path.empty()) continue;
-    write_bytes(file.host_path, file_contents(file.disk_name, file.size));
+    WriteHostFile(file.host_path, file_contents(file.disk_name, file.size));
     set_mtime(file.host_path, file.mtime);
   }
-  if (!area.files_bbs.empty()) write_bytes(area.files_bbs, TextLines(area.files_bbs_lines));
+  if (!area.files_bbs.empty()) WriteHostFile(area.files_bbs, TextLines(area.files_bbs_lines));
 }
 
 }  // namespace
@@ -182,33 +175,33 @@ SampleBbs WriteSampleBbs(const fs::path& root, const SampleOptions& options) {
   fs::create_directories(bbs.cwd);
 
   const fs::path ra = drive_c / "RA";
-  if (options.write_config_ra) write_bytes(ra / "CONFIG.RA", ConfigRa(options.log_name));
+  if (options.write_config_ra) WriteHostFile(ra / "CONFIG.RA", ConfigRa(options.log_name));
   Bytes files_ra;
   for (const auto& area : bbs.areas) {
     files_ra += area.defined ? FilesRaRecord(area.name, area.dos_path, area.download_level, area.list_level)
                              : FilesRaUndefined();
   }
-  write_bytes(ra / "FILES.RA", files_ra);
+  WriteHostFile(ra / "FILES.RA", files_ra);
   for (const auto& area : bbs.areas) write_area(area);
   if (options.write_file_database) WriteFileDatabase(bbs);
 
   const fs::path node_dir = bbs.host(bbs.node_dir_dos);
   fs::create_directories(node_dir);
-  write_bytes(node_dir / "DORINFO1.DEF", DorInfo(DorInfoLines({.bbs_name = options.bbs_name,
+  WriteHostFile(node_dir / "DORINFO1.DEF", DorInfo(DorInfoLines({.bbs_name = options.bbs_name,
                                                                 .com_port = options.com_port,
                                                                 .baud = options.baud,
                                                                 .caller_name = options.caller_name,
                                                                 .location = options.location,
                                                                 .security = options.security_level})));
   if (options.write_exitinfo) {
-    write_bytes(node_dir / "EXITINFO.BBS", ExitInfo({.baud = options.baud,
+    WriteHostFile(node_dir / "EXITINFO.BBS", ExitInfo({.baud = options.baud,
                                                      .name = options.caller_name,
                                                      .location = options.location,
                                                      .security = options.security_level}));
   }
 
-  if (options.write_quiv_cfg) write_bytes(bbs.cwd / "QUIV.CFG", QuivCfg(bbs.config));
-  write_bytes(bbs.cwd / "line.sh", kLineScript);
+  if (options.write_quiv_cfg) WriteHostFile(bbs.cwd / "QUIV.CFG", QuivCfg(bbs.config));
+  WriteHostFile(bbs.cwd / "line.sh", kLineScript);
   fs::permissions(bbs.cwd / "line.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec);
   return bbs;

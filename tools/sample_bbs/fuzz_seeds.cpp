@@ -1,0 +1,101 @@
+#include "tools/sample_bbs/fuzz_seeds.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/sample_bbs/file_database.h"
+#include "tools/sample_bbs/host_files.h"
+#include "tools/sample_bbs/records.h"
+#include "tools/sample_bbs/sample_bbs.h"
+
+namespace sample_bbs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kUserRecordSize = 300;
+constexpr std::size_t kTagRecordSize = 15;
+constexpr std::size_t kTagNameRoom = 12;
+
+class Seeds {
+ public:
+  explicit Seeds(fs::path dir) : dir_(std::move(dir)) {}
+  void add(const std::string& target, const Bytes& bytes) {
+    const fs::path folder = dir_ / target;
+    fs::create_directories(folder);
+    const fs::path file = folder / ("seed" + std::to_string(++count_[target]));
+    WriteHostFile(file, bytes);
+  }
+  void copy(const std::string& target, const fs::path& from) {
+    if (fs::exists(from)) add(target, ReadHostFile(from));
+  }
+
+ private:
+  fs::path dir_;
+  std::map<std::string, int> count_;
+};
+
+// A USERS.DAT record: the name, FFh filler, no last packet date.
+Bytes UserRecord(const std::string& name) {
+  Bytes record(kUserRecordSize, '\xFF');
+  PutText(record, 0, name, 40);
+  record[41] = record[42] = '\0';
+  return record;
+}
+
+Bytes TagRecord(const std::string& name, std::uint16_t area_position) {
+  Bytes record(kTagRecordSize, '\0');
+  PutText(record, 0, name.substr(0, kTagNameRoom), kTagNameRoom);
+  PutU16(record, 13, area_position);
+  return record;
+}
+
+}  // namespace
+
+void WriteFuzzSeeds(const fs::path& dir) {
+  const SampleBbs bbs = WriteSampleBbs(dir / "bbs");
+  Seeds seeds(dir);
+  seeds.copy("quiv_cfg", bbs.cwd / "QUIV.CFG");
+  seeds.copy("dorinfo", bbs.host("C:\\RA\\NODE1\\DORINFO1.DEF"));
+  seeds.copy("exitinfo", bbs.host("C:\\RA\\NODE1\\EXITINFO.BBS"));
+  const fs::path ra = bbs.host(bbs.config.ra_dir);
+  seeds.copy("config_ra", ra / "CONFIG.RA");
+  seeds.copy("files_ra", ra / "FILES.RA");
+  seeds.copy("files_rdx", ra / "FILES.RDX");
+  for (const SampleArea& area : bbs.areas) {
+    if (!area.files_bbs.empty()) seeds.copy("files_bbs", area.files_bbs);
+  }
+  // The fdb target's input: the HDR file's length (4 bytes), HDR, TXT.
+  for (const FdbAreaSpec& area : DescribeFileDatabase(bbs).areas) {
+    if (!fs::exists(area.hdr)) continue;
+    const Bytes hdr = ReadHostFile(area.hdr);
+    Bytes input(4, '\0');
+    PutU32(input, 0, static_cast<std::uint32_t>(hdr.size()));
+    input += hdr;
+    if (fs::exists(area.txt)) input += ReadHostFile(area.txt);
+    seeds.add("fdb", input);
+  }
+  seeds.add("users_dat", UserRecord("Sam Other") + UserRecord(bbs.options.caller_name));
+  seeds.add("users_dat", UserRecord("Sam Other").substr(0, 120));
+  // Tag records for the files of the sample's areas, by area position.
+  Bytes tags;
+  std::uint16_t position = 0;
+  for (const SampleArea* area : bbs.visible_areas()) {
+    ++position;
+    for (const SampleFile& file : area->files) {
+      if (!file.disk_name.empty() && tags.size() < 20 * kTagRecordSize) {
+        tags += TagRecord(file.disk_name, position);
+      }
+    }
+  }
+  seeds.add("tag_file", tags);
+  seeds.add("tag_file", TagRecord("GAME.ZIP", 1) + TagRecord("TOOLS.ARJ", 2) + TagRecord("..", 1));
+  // The caller's keys: menu letters, cursor keys, a number typed and mended.
+  for (const Bytes& keys : {Bytes("C\x1b[B\x1b[B \x1b[A q"), Bytes("N12\b5\r"), Bytes("N\x1b"),
+                           Bytes("\x1bOA\x1b[D\x1b\x1bx"), Bytes("HdQ")}) {
+    seeds.add("keys", keys);
+  }
+}
+
+}  // namespace sample_bbs
