@@ -7,8 +7,8 @@ namespace packet {
 
 namespace {
 
-void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter& writer, int n,
-                  const door::Area& area) {
+void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter& writer,
+                  ScanStop& stop, int n, const door::Area& area) {
   const std::string directory = TrimmedAreaText(area.path);
   // One directory read per area for the names listed in another case, and
   // nothing kept once the area is done.
@@ -18,24 +18,27 @@ void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter
   writer.open_area(n);
 
   FbbsListSource source;
-  source.next_line = [&list] { return list.read_line(); };
+  source.next_line = [&list](std::string& line) { return list.read_line(line); };
   const AreaDirectory files(state.machine.dos(), directory);
-  source.find = [&files](std::string_view name) { return files.find(name); };
+  source.find = [&files, &stop](std::string_view name) {
+    stop.check();
+    return files.find(name);
+  };
   source.in_window = [&window](std::uint16_t date) { return window.contains(date); };
 
-  ReadFbbsList(source, [&](FbbsEntry&& entry) {
-    writer.write_entry(
-        {entry.file.name, entry.file.size, entry.file.date, n, &entry.lines, DescFill::kZeros});
+  ReadFbbsList(source, [&](const FoundFile& file, std::span<const std::string> lines) {
+    writer.write_entry({file.name, file.size, file.date, n, lines, DescFill::kZeros});
   });
 }
 
 }  // namespace
 
-void ScanFbbs(door::DoorState& state, const ScanArguments& arguments) {
+bool ScanFbbs(door::DoorState& state, const ScanArguments& arguments) {
   const DateWindow window(arguments.days_back, arguments.today);
-  RunScanFrame(state, arguments, [&](PacketWriter& writer, int n, const door::Area& area) {
-    ScanFbbsArea(state, window, writer, n, area);
-  });
+  return RunScanFrame(state, arguments,
+                      [&](PacketWriter& writer, ScanStop& stop, int n, const door::Area& area) {
+                        ScanFbbsArea(state, window, writer, stop, n, area);
+                      });
 }
 
 }  // namespace packet

@@ -34,7 +34,7 @@ struct AreaBuffers {
 
 void ScanFdbArea(const machine::Dos& dos, const std::string& database_dir,
                  const DatabaseIndex& files_rdx, const DateWindow& window, AreaBuffers& buffers,
-                 PacketWriter& writer, int n, const door::Area& area) {
+                 PacketWriter& writer, ScanStop& stop, int n, const door::Area& area) {
   const std::optional<int> number = files_rdx.number(static_cast<std::uint16_t>(area.number));
   if (!number) return;
   const std::string i = std::to_string(*number);
@@ -45,6 +45,7 @@ void ScanFdbArea(const machine::Dos& dos, const std::string& database_dir,
 
   for (std::size_t at = 0; at + fdb_header::kRecordSize <= headers.size();
        at += fdb_header::kRecordSize) {
+    stop.check();
     const FdbHeader header = ParseFdbHeader(headers.subspan(at).first<fdb_header::kRecordSize>());
     if (!FdbHeaderTaken(header) || !window.contains(header.date)) continue;
     writer.begin_entry();
@@ -57,7 +58,7 @@ void ScanFdbArea(const machine::Dos& dos, const std::string& database_dir,
 
 }  // namespace
 
-void ScanFdb(door::DoorState& state, const ScanArguments& arguments) {
+bool ScanFdb(door::DoorState& state, const ScanArguments& arguments) {
   const machine::Dos& dos = state.machine.dos();
   AreaBuffers buffers;
   const std::string database_dir = FileDatabaseDirectory(
@@ -66,9 +67,11 @@ void ScanFdb(door::DoorState& state, const ScanArguments& arguments) {
   const DateWindow window(arguments.days_back, arguments.today);
   // The HDR and TXT directories are read at most once for the whole scan.
   const auto keep = dos.keep_listings();
-  RunScanFrame(state, arguments, [&](PacketWriter& writer, int n, const door::Area& area) {
-    ScanFdbArea(dos, database_dir, files_rdx, window, buffers, writer, n, area);
-  });
+  return RunScanFrame(state, arguments,
+                      [&](PacketWriter& writer, ScanStop& stop, int n, const door::Area& area) {
+                        ScanFdbArea(dos, database_dir, files_rdx, window, buffers, writer, stop, n,
+                                    area);
+                      });
 }
 
 }  // namespace packet

@@ -95,10 +95,13 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
   std::size_t next = 0;
   int reads_after_end = 0;
   FbbsListSource source;
-  source.next_line = [&]() -> std::optional<std::string> {
-    if (next < lines.size()) return lines[next++];
+  source.next_line = [&](std::string& line) {
+    if (next < lines.size()) {
+      line = lines[next++];
+      return true;
+    }
     ++reads_after_end;
-    return std::nullopt;
+    return false;
   };
   source.find = [&](std::string_view name) -> std::optional<FoundFile> {
     auto it = directory.find(std::string(name));
@@ -107,8 +110,14 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
   };
   source.in_window = [](std::uint16_t date) { return date != 1; };
 
-  std::vector<FbbsEntry> entries;
-  ReadFbbsList(source, [&](FbbsEntry&& entry) { entries.push_back(std::move(entry)); });
+  struct Entry {
+    FoundFile file;
+    std::vector<std::string> lines;
+  };
+  std::vector<Entry> entries;
+  ReadFbbsList(source, [&](const FoundFile& file, std::span<const std::string> entry_lines) {
+    entries.push_back({file, {entry_lines.begin(), entry_lines.end()}});
+  });
 
   struct Expected {
     const char* name;
