@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,30 @@ int OpenDirectory::stat_entry(std::string_view name, struct stat& info) const {
   text[name.size()] = '\0';
   const int result = host::retry([&] { return ::fstatat(fd_, text, &info, 0); });
   return result == 0 ? 0 : errno;
+}
+
+bool on_network_storage(const std::filesystem::path& host) {
+  struct statfs info {};
+  const std::string path = host::os_path(host.string());
+  if (host::retry([&] { return ::statfs(path.c_str(), &info); }) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs, rclone ...)
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // kAFS
+    case 0x73757245UL:  // Coda
+    case 0x564CUL:      // NCP
+    case 0x47504653UL:  // GPFS
+    case 0x0BD00BD0UL:  // Lustre
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace machine

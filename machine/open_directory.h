@@ -27,4 +27,8 @@ class OpenDirectory {
   int fd_ = -1;
 };
 
+// Whether `host` lies on storage where every lookup is a round trip: NFS,
+// SMB/CIFS, FUSE, 9P, Ceph, AFS and their kind. False when it cannot be told.
+bool on_network_storage(const std::filesystem::path& host);
+
 }  // namespace machine

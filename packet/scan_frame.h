@@ -20,6 +20,9 @@ struct ScanArguments {
   std::string bbs_name;
   int days_back = 0;
   DateWindow::TodaySource today = SystemToday{};
+  // Threads that look files up ahead of the scan: 0 lets the storage decide
+  // (a network mount gets a pool, a local disk none), 1 is none.
+  int lookup_threads = 0;
 };
 
 // The method's reading of one selected area: it calls writer.open_area once

@@ -1,0 +1,286 @@
+#pragma once
+// The measurements the scan benchmarks share, each meant to run in a child
+// process of its own (the benchmark run again with --child), so that its
+// peak RSS is its own and not the set-up's:
+//
+// - baseline: reads what the scan reads and nothing more (every FILES.BBS
+//   and one stat per listed file; CONFIG.RA, FILES.RDX and every HDR and TXT
+//   file the areas' database numbers name);
+// - floor: the baseline plus writing the packet's records, one fwrite per
+//   record through one stdio stream per file, as a plain C program would;
+//   the records are the door's own from its run before, loaded untimed, and
+//   written under <root>/floor. It is what no scan can go below;
+// - the door's scan, sequential or with its look-ahead pool.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "door/door_state.h"
+#include "machine/console.h"
+#include "machine/machine.h"
+#include "packet/scans.h"
+#include "tools/sample_bbs/large_bbs.h"
+#include "tools/sample_bbs/sample_bbs.h"
+
+namespace scan_bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+inline std::string read_whole(const fs::path& file) {
+  std::string bytes;
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+  }
+  close(fd);
+  return bytes;
+}
+
+inline fs::path area_host_dir(const fs::path& root, int area) {
+  std::string path = sample_bbs::LargeAreaPath(area);  // C:\FILES\Annnn
+  return root / "c" / "FILES" / path.substr(path.rfind('\\') + 1);
+}
+
+// One area's FILES.BBS read, one stat per file line; the files found.
+inline std::size_t read_fbbs_area(const fs::path& root, int area) {
+  std::size_t files = 0;
+  struct stat st {};
+  const fs::path dir = area_host_dir(root, area);
+  const std::string list = read_whole(dir / "FILES.BBS");
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    if (list[at] != ' ' && list[at] != '+' && list[at] != '\r') {
+      std::string name = list.substr(at, std::min<std::size_t>(12, end - at));
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+      if (stat((dir / name).c_str(), &st) == 0) ++files;
+    }
+    at = end + 1;
+  }
+  return files;
+}
+
+inline std::uint32_t get_le(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return value;
+}
+
+// The database numbers of areas 1..areas, as the scan finds them: the first
+// FILES.RDX entry holding the area number (the large BBS's area numbers are
+// 1..areas); 0 for none.
+inline std::vector<int> database_numbers(const std::string& files_rdx, int areas) {
+  std::vector<int> numbers(static_cast<std::size_t>(areas) + 1, 0);
+  for (std::size_t at = 0; at + 1 < files_rdx.size(); at += 2) {
+    const int area = static_cast<int>(get_le(files_rdx, at, 2));
+    if (area >= 1 && area <= areas && numbers[area] == 0)
+      numbers[area] = static_cast<int>(at / 2 + 1);
+  }
+  return numbers;
+}
+
+inline fs::path database_file(const fs::path& root, const char* kind, int number) {
+  return root / "c" / "RA" / "FDB" / kind / ("FDB" + std::to_string(number) + "." + kind);
+}
+
+// What a method reads, area by area: `after_area(a)` follows each area.
+template <typename AfterArea>
+std::size_t read_inputs(const fs::path& root, int areas, const std::string& method,
+                        AfterArea&& after_area) {
+  std::size_t count = 0;
+  if (method == "FBBS") {
+    for (int a = 1; a <= areas; ++a) {
+      count += read_fbbs_area(root, a);
+      after_area(a);
+    }
+    return count;
+  }
+  count += read_whole(root / "c" / "RA" / "CONFIG.RA").size();
+  const std::string files_rdx = read_whole(root / "c" / "RA" / "FILES.RDX");
+  const std::vector<int> numbers = database_numbers(files_rdx, areas);
+  for (int a = 1; a <= areas; ++a) {
+    if (numbers[a] != 0) {
+      count += read_whole(database_file(root, "HDR", numbers[a])).size();
+      count += read_whole(database_file(root, "TXT", numbers[a])).size();
+    }
+    after_area(a);
+  }
+  return count;
+}
+
+inline std::size_t baseline(const fs::path& root, int areas, const std::string& method) {
+  return read_inputs(root, areas, method, [](int) {});
+}
+
+// The door's packet, from its run before, to be written again by the floor.
+struct DoorOutput {
+  std::string areas;
+  std::string files;
+  std::string desc;
+};
+
+inline DoorOutput load_door_output(const fs::path& root) {
+  const fs::path quiv = root / "c" / "QUIV";
+  return {read_whole(quiv / "AREAS.DAT"), read_whole(quiv / "FILES.DAT"),
+          read_whole(quiv / "DESC.DAT")};
+}
+
+// Seconds for the floor; `output` is loaded before, untimed.
+inline double floor_scan(const fs::path& root, int areas, const std::string& method,
+                         const DoorOutput& output) {
+  constexpr std::size_t kAreaRecord = 255, kFileRecord = 29, kDescRecord = 80;
+  const fs::path out = root / "floor";
+  fs::create_directories(out);
+  const auto start = Clock::now();
+  FILE* areas_dat = std::fopen((out / "AREAS.DAT").c_str(), "wb");
+  FILE* files_dat = std::fopen((out / "FILES.DAT").c_str(), "wb");
+  FILE* desc_dat = std::fopen((out / "DESC.DAT").c_str(), "wb");
+  if (!areas_dat || !files_dat || !desc_dat) throw std::runtime_error("floor: cannot write");
+  for (std::size_t at = 0; at + kAreaRecord <= output.areas.size(); at += kAreaRecord) {
+    std::fwrite(output.areas.data() + at, 1, kAreaRecord, areas_dat);
+  }
+  std::size_t file_at = 0;
+  std::size_t desc_at = 0;
+  read_inputs(root, areas, method, [&](int area) {
+    // The area's entry count in its AREAS.DAT record (after two header records).
+    const std::size_t record = (static_cast<std::size_t>(area) + 1) * kAreaRecord;
+    if (record + kAreaRecord > output.areas.size()) return;
+    for (std::uint32_t e = get_le(output.areas, record + 250, 4); e > 0; --e) {
+      if (file_at + kFileRecord > output.files.size()) return;
+      std::fwrite(output.files.data() + file_at, 1, kFileRecord, files_dat);
+      for (std::uint32_t l = get_le(output.files, file_at + 23, 4); l > 0; --l) {
+        if (desc_at + kDescRecord > output.desc.size()) break;
+        std::fwrite(output.desc.data() + desc_at, 1, kDescRecord, desc_dat);
+        desc_at += kDescRecord;
+      }
+      file_at += kFileRecord;
+    }
+  });
+  for (FILE* file : {areas_dat, files_dat, desc_dat}) std::fclose(file);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The door's scan of every area, all selected, into C:\QUIV\; `threads`
+// as ScanArguments::lookup_threads.
+inline bool door_scan(const fs::path& root, int areas, const std::string& method, int days_back,
+                      int threads) {
+  machine::DriveTable drives;
+  drives.map('C', root / "c");
+  machine::Machine machine(drives, machine::make_null_console());
+  door::DoorState state(machine);
+  state.config.ra_dir = "C:\\RA\\";
+  state.config.quiv_dir = "C:\\QUIV\\";
+  state.user.record.fill(0xFF);
+  for (int a = 1; a <= areas; ++a) {
+    door::Area area;
+    area.path = sample_bbs::LargeAreaPath(a) + "\\";
+    area.path.resize(40, ' ');
+    area.name = sample_bbs::LargeAreaName(a);
+    area.name.resize(40, ' ');
+    area.number = static_cast<std::int16_t>(a);
+    state.areas.push_back(area);
+  }
+  packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Large-BBS",
+                                  days_back};
+  arguments.lookup_threads = threads;
+  return method == "FBBS" ? packet::ScanFbbs(state, arguments) : packet::ScanFdb(state, arguments);
+}
+
+// What a child measures: "baseline-M", "floor-M" or "door-M-T" (T threads)
+// for a method M.
+inline int run_measure(const std::string& what, const fs::path& root, int areas, int days_back) {
+  const std::size_t dash = what.find('-');
+  const std::string kind = what.substr(0, dash);
+  std::string method = what.substr(dash + 1);
+  int threads = 1;
+  if (const std::size_t second = method.find('-'); second != std::string::npos) {
+    threads = std::atoi(method.c_str() + second + 1);
+    method.resize(second);
+  }
+  double seconds = 0;
+  if (kind == "floor") {
+    seconds = floor_scan(root, areas, method, load_door_output(root));
+  } else {
+    const auto start = Clock::now();
+    if (kind == "baseline") {
+      baseline(root, areas, method);
+    } else if (!door_scan(root, areas, method, days_back, threads)) {
+      return 1;
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  std::printf("%.6f %ld\n", seconds, peak_rss_kb());
+  return 0;
+}
+
+struct Measure {
+  double seconds = 1e30;
+  long peak_kb = 0;
+};
+
+// The best of `runs` children of this program (`--child WHAT ROOT AREAS DAYS`).
+inline Measure run_child(const std::string& what, const fs::path& root, int areas, int days_back,
+                         int runs) {
+  Measure best;
+  for (int r = 0; r < runs; ++r) {
+    std::string command = "'";
+    command += fs::read_symlink("/proc/self/exe").string();
+    command += "' --child " + what + " '" + root.string() + "' ";
+    command += std::to_string(areas) + " " + std::to_string(days_back);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("popen failed");
+    double seconds = 0;
+    long peak = 0;
+    const int got = std::fscanf(pipe, "%lf %ld", &seconds, &peak);
+    if (pclose(pipe) != 0 || got != 2) throw std::runtime_error("child failed: " + what);
+    best.seconds = std::min(best.seconds, seconds);
+    best.peak_kb = std::max(best.peak_kb, peak);
+  }
+  return best;
+}
+
+// The large BBS of `areas` x `files` under `dir`, written unless it is there.
+inline fs::path large_bbs(const fs::path& dir, int areas, int files) {
+  const fs::path root = dir / ("bbs-" + std::to_string(areas) + "x" + std::to_string(files));
+  if (!fs::exists(root / "c" / "RA" / "FILES.RDX")) {
+    const auto start = Clock::now();
+    sample_bbs::SampleOptions options;
+    options.areas = sample_bbs::LargeAreaSpecs(areas, files);
+    sample_bbs::WriteSampleBbs(root, options);
+    std::fprintf(stderr, "wrote %s in %.1f s\n", root.c_str(),
+                 std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return root;
+}
+
+}  // namespace scan_bench
