@@ -83,19 +83,18 @@ void LookAhead::work(const machine::DriveTable& drives) {
       slot.area = std::move(read_area);  // never null
       slot.read = true;
       slot.slices_left = slot.area ? slot.area->slices() : 0;
-      work_ready_.notify_all();  // its slices are there for every worker
+      if (slot.slices_left > 1) work_ready_.notify_all();  // slices for every worker
     } else {
       --slot.slices_left;
     }
     if (failure && !slot.failure) slot.failure = failure;
-    if (done(slot)) area_done_.notify_all();
+    if (k == taken_ && done(slot)) area_done_.notify_one();  // the scan waits for this one
   }
 }
 
 AheadArea& LookAhead::take(std::size_t k, ScanStop& stop) {
   std::unique_lock lock(mutex_);
-  taken_ = k;
-  work_ready_.notify_all();  // the window has moved on
+  taken_ = k;  // release() moved the window on already
   while (!done(slots_[k])) {
     area_done_.wait_for(lock, ScanStop::kInterval);
     lock.unlock();
@@ -113,7 +112,7 @@ void LookAhead::release(std::size_t k) {
     gone = std::move(slots_[k].area);
     taken_ = k + 1;
   }
-  work_ready_.notify_all();
+  work_ready_.notify_one();  // one more area may be read
 }
 
 int LookupThreads(int requested, const machine::Dos& dos, std::string_view dos_directory) {

@@ -2,6 +2,10 @@
 // byte for byte with what the fixture says they must hold.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 #include "packet/scans.h"
 #include "tests/packet/packet_fixture.h"
 #include "tools/sample_bbs/file_database.h"
@@ -76,15 +80,19 @@ class ScanTest : public PacketFixture {
     options.areas = FixtureAreas();
     WriteBbs(options, Unselected());
     before_ = quiv_test::snapshot_directory(root_.path());
+    EXPECT_TRUE(RunScan(method, Arguments(today, days_back)));
+    return quiv_test::ReadPacketFiles(quiv_host());
+  }
+
+  packet::ScanArguments Arguments(const CivilDate& today, int days_back) const {
     packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", state_->caller.caller_name,
                                     state_->caller.bbs_name, days_back};
     arguments.today = [today] { return machine::DosDate{today.year, today.month, today.day, 0}; };
-    if (method == "FBBS") {
-      packet::ScanFbbs(*state_, arguments);
-    } else {
-      packet::ScanFdb(*state_, arguments);
-    }
-    return quiv_test::ReadPacketFiles(quiv_host());
+    return arguments;
+  }
+  bool RunScan(const std::string& method, const packet::ScanArguments& arguments) {
+    return method == "FBBS" ? packet::ScanFbbs(*state_, arguments)
+                            : packet::ScanFdb(*state_, arguments);
   }
 
   quiv_test::PacketFiles Expected(const std::string& method, const CivilDate& today,
@@ -254,6 +262,111 @@ TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
   Scan("FBBS", {2026, 3, 2}, 999);
   EXPECT_EQ(screen_text(12, 5, 70),
             std::string(27, ' ') + "[ Position 302 ]" + std::string(27, ' '));
+}
+
+// The fixture's areas, and area 7 selected with more files than several
+// slices of lookups: every fifth missing on disk, every seventh listed in
+// lower case.
+std::vector<AreaSpec> LookAheadAreas() {
+  std::vector<AreaSpec> areas = FixtureAreas();
+  AreaSpec& many = areas[6];
+  for (int f = 1; f <= 75; ++f) {
+    const std::string name = "MANY" + std::to_string(f) + ".ZIP";
+    FileSpec file{name, f % 5 == 0 ? "" : name, f % 9, static_cast<std::uint32_t>(f), "File", {}};
+    if (f % 7 == 0) file.list_name = "many" + std::to_string(f) + ".zip";
+    if (f % 3 == 0) file.continuation = {" a second line"};
+    many.files.push_back(file);
+  }
+  return areas;
+}
+
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The look-ahead threads change when files are looked up, never what the
+// packet holds: the same bytes, the same find data block, the same progress
+// line as the sequential scan, with files and lists missing, a file database
+// area without a TXT file and one in no FILES.RDX entry, for both methods.
+TEST_F(ScanTest, LookAheadPacketIsTheSequentialOne) {
+  std::set<int> unselected = Unselected();
+  unselected.erase(7);
+  const std::size_t threads_before = ThreadCount();
+  for (const std::string method : {"FBBS", "FDB"}) {
+    for (const int days_back : {999, 3}) {
+      SCOPED_TRACE(method + ", days back " + std::to_string(days_back));
+      sample_bbs::SampleOptions options;
+      options.method = method;
+      options.today = CivilDate{2026, 3, 20};
+      options.areas = LookAheadAreas();
+      WriteBbs(options, unselected);
+      packet::ScanArguments arguments = Arguments(*options.today, days_back);
+      arguments.lookup_threads = 1;
+      ASSERT_TRUE(RunScan(method, arguments));
+      const quiv_test::PacketFiles sequential = quiv_test::ReadPacketFiles(quiv_host());
+      const machine::FindData block = state_->find_data;
+      const std::string progress = screen_text(12, 5, 70);
+      ASSERT_GT(sequential.files_dat.size(), 29u * 20);  // area 7 is in it
+
+      for (const int threads : {2, 16}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        state_->find_data = {};
+        machine_->screen().clear();
+        arguments.lookup_threads = threads;
+        ASSERT_TRUE(RunScan(method, arguments));
+        const quiv_test::PacketFiles pooled = quiv_test::ReadPacketFiles(quiv_host());
+        EXPECT_EQ(quiv_test::DescribePacketDifferences(sequential, pooled), "");
+        EXPECT_TRUE(pooled == sequential);
+        EXPECT_EQ(state_->find_data.bytes, block.bytes);
+        EXPECT_EQ(screen_text(12, 5, 70), progress);
+        EXPECT_EQ(ThreadCount(), threads_before);  // none outlives its scan
+      }
+    }
+  }
+}
+
+// A hang-up in the middle of a scan stops it at the next look at the line,
+// sequential or with its pool: false, the packet files closed short of the
+// whole and the area counters never stored, no thread left behind.
+TEST_F(ScanTest, HangUpStopsTheScan) {
+  std::set<int> unselected = Unselected();
+  unselected.erase(7);
+  const std::size_t threads_before = ThreadCount();
+  for (const std::string method : {"FBBS", "FDB"}) {
+    for (const int threads : {1, 16}) {
+      SCOPED_TRACE(method + ", " + std::to_string(threads) + " threads");
+      sample_bbs::SampleOptions options;
+      options.method = method;
+      options.today = CivilDate{1997, 3, 1};
+      options.areas = LookAheadAreas();
+      WriteBbs(options, unselected);
+      packet::ScanArguments arguments = Arguments(*options.today, 998);
+      arguments.lookup_threads = threads;
+      ASSERT_TRUE(RunScan(method, arguments));
+      const quiv_test::PacketFiles whole = quiv_test::ReadPacketFiles(quiv_host());
+      // The date window asks for today once per file: the tenth file hangs
+      // up, and its scan then takes longer than one look at the line.
+      int files = 0;
+      arguments.today = [&files] {
+        if (++files == 10) {
+          std::raise(SIGHUP);
+          std::this_thread::sleep_for(packet::ScanStop::kInterval * 2);
+        }
+        return machine::DosDate{1997, 3, 1, 0};
+      };
+      EXPECT_FALSE(RunScan(method, arguments));
+      EXPECT_EQ(files, 10);
+      const quiv_test::PacketFiles stopped = quiv_test::ReadPacketFiles(quiv_host());
+      EXPECT_GT(stopped.files_dat.size(), 0u);
+      EXPECT_LE(stopped.files_dat.size(), 29u * 10);
+      EXPECT_EQ(stopped.files_dat, whole.files_dat.substr(0, stopped.files_dat.size()));
+      for (int k = 1; k <= kAreaCount; ++k) {
+        ASSERT_EQ(stopped.areas_dat.substr((k + 1) * 255 + 246, 8), std::string(8, '\0')) << k;
+      }
+      EXPECT_EQ(ThreadCount(), threads_before);
+    }
+  }
 }
 
 TEST_F(ScanTest, NoAreaSelected) {
