@@ -26,9 +26,7 @@ constexpr int kPoolThreads = 16;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--child") {
-    return run_measure(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
-  }
+  if (int code = 0; child_main(argc, argv, code)) return code;
   int areas = 1500;
   int files = 200;
   int runs = 3;
@@ -62,7 +60,7 @@ int main(int argc, char** argv) {
   std::printf("%-9s %13s %9s %9s %9s %8s %8s %9s %9s\n", "method", "areas x files", "baseline",
               "floor", "door", "ratio", "us/file", "floor KB", "door KB");
   for (const int size : {std::max(1, areas / 4), areas}) {
-    const fs::path root = large_bbs(dir, size, files);
+    const Paths root{large_bbs(dir, size, files), {}};
     for (const std::string method : {"FBBS", "FDB"}) {
       run_child("baseline-" + method, root, size, days_back, 1);  // warms the page cache
       const Measure base = run_child("baseline-" + method, root, size, days_back, runs);

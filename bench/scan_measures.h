@@ -9,7 +9,7 @@
 // - floor: the baseline plus writing the packet's records, one fwrite per
 //   record through one stdio stream per file, as a plain C program would;
 //   the records are the door's own from its run before, loaded untimed, and
-//   written under <root>/floor. It is what no scan can go below;
+//   written under <out>/floor. It is what no scan can go below;
 // - the door's scan, sequential or with its look-ahead pool.
 
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/door_state.h"
@@ -149,17 +150,25 @@ struct DoorOutput {
   std::string desc;
 };
 
-inline DoorOutput load_door_output(const fs::path& root) {
-  const fs::path quiv = root / "c" / "QUIV";
+// Where a BBS is read and the door's packet files are written: the BBS's
+// own C:\QUIV\ unless `out` names a directory of its own (drive D:).
+struct Paths {
+  fs::path root;
+  fs::path out;
+  fs::path quiv() const { return out.empty() ? root / "c" / "QUIV" : out; }
+};
+
+inline DoorOutput load_door_output(const fs::path& quiv) {
   return {read_whole(quiv / "AREAS.DAT"), read_whole(quiv / "FILES.DAT"),
           read_whole(quiv / "DESC.DAT")};
 }
 
 // Seconds for the floor; `output` is loaded before, untimed.
-inline double floor_scan(const fs::path& root, int areas, const std::string& method,
+inline double floor_scan(const Paths& paths, int areas, const std::string& method,
                          const DoorOutput& output) {
   constexpr std::size_t kAreaRecord = 255, kFileRecord = 29, kDescRecord = 80;
-  const fs::path out = root / "floor";
+  const fs::path& root = paths.root;
+  const fs::path out = paths.quiv() / "floor";
   fs::create_directories(out);
   const auto start = Clock::now();
   FILE* areas_dat = std::fopen((out / "AREAS.DAT").c_str(), "wb");
@@ -190,12 +199,13 @@ inline double floor_scan(const fs::path& root, int areas, const std::string& met
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The door's scan of every area, all selected, into C:\QUIV\; `threads`
-// as ScanArguments::lookup_threads.
-inline bool door_scan(const fs::path& root, int areas, const std::string& method, int days_back,
+// The door's scan of every area, all selected; `threads` as
+// ScanArguments::lookup_threads.
+inline bool door_scan(const Paths& paths, int areas, const std::string& method, int days_back,
                       int threads) {
   machine::DriveTable drives;
-  drives.map('C', root / "c");
+  drives.map('C', paths.root / "c");
+  if (!paths.out.empty()) drives.map('D', paths.out);
   machine::Machine machine(drives, machine::make_null_console());
   door::DoorState state(machine);
   state.config.ra_dir = "C:\\RA\\";
@@ -210,15 +220,17 @@ inline bool door_scan(const fs::path& root, int areas, const std::string& method
     area.number = static_cast<std::int16_t>(a);
     state.areas.push_back(area);
   }
-  packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Large-BBS",
-                                  days_back};
+  const std::string quiv_dir = paths.out.empty() ? "C:\\QUIV\\" : "D:\\";
+  state.config.quiv_dir = quiv_dir;
+  packet::ScanArguments arguments{"C:\\RA\\", quiv_dir, "John Caller", "Large-BBS", days_back};
   arguments.lookup_threads = threads;
   return method == "FBBS" ? packet::ScanFbbs(state, arguments) : packet::ScanFdb(state, arguments);
 }
 
 // What a child measures: "baseline-M", "floor-M" or "door-M-T" (T threads)
 // for a method M.
-inline int run_measure(const std::string& what, const fs::path& root, int areas, int days_back) {
+inline int run_measure(const std::string& what, const Paths& paths, int areas, int days_back) {
+  const fs::path& root = paths.root;
   const std::size_t dash = what.find('-');
   const std::string kind = what.substr(0, dash);
   std::string method = what.substr(dash + 1);
@@ -229,12 +241,12 @@ inline int run_measure(const std::string& what, const fs::path& root, int areas,
   }
   double seconds = 0;
   if (kind == "floor") {
-    seconds = floor_scan(root, areas, method, load_door_output(root));
+    seconds = floor_scan(paths, areas, method, load_door_output(paths.quiv()));
   } else {
     const auto start = Clock::now();
     if (kind == "baseline") {
       baseline(root, areas, method);
-    } else if (!door_scan(root, areas, method, days_back, threads)) {
+    } else if (!door_scan(paths, areas, method, days_back, threads)) {
       return 1;
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -248,14 +260,23 @@ struct Measure {
   long peak_kb = 0;
 };
 
-// The best of `runs` children of this program (`--child WHAT ROOT AREAS DAYS`).
-inline Measure run_child(const std::string& what, const fs::path& root, int areas, int days_back,
-                         int runs) {
+// The child's side of run_child: true when argv asked for a measurement.
+inline bool child_main(int argc, char** argv, int& exit_code) {
+  if (argc != 7 || std::string(argv[1]) != "--child") return false;
+  exit_code = run_measure(argv[2], {argv[3], argv[4]}, std::atoi(argv[5]), std::atoi(argv[6]));
+  return true;
+}
+
+// The best of `runs` children of this program
+// (`--child WHAT ROOT OUT AREAS DAYS`); `pause` before each.
+inline Measure run_child(const std::string& what, const Paths& paths, int areas, int days_back,
+                         int runs, std::chrono::milliseconds pause = {}) {
   Measure best;
   for (int r = 0; r < runs; ++r) {
+    std::this_thread::sleep_for(pause);
     std::string command = "'";
     command += fs::read_symlink("/proc/self/exe").string();
-    command += "' --child " + what + " '" + root.string() + "' ";
+    command += "' --child " + what + " '" + paths.root.string() + "' '" + paths.out.string() + "' ";
     command += std::to_string(areas) + " " + std::to_string(days_back);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");

@@ -22,7 +22,9 @@ LookAhead::LookAhead(const machine::DriveTable& drives, int threads, std::size_t
   }
 }
 
-LookAhead::~LookAhead() { stop_workers(); }
+LookAhead::~LookAhead() {
+  stop_workers();
+}
 
 void LookAhead::stop_workers() {
   {
@@ -71,9 +73,9 @@ void LookAhead::work(const machine::DriveTable& drives) {
     std::exception_ptr failure;
     try {
       if (is_read) {
-        read_area = read_(dos, k);
+        read_area = read_(dos, k, stopping_);
       } else {
-        area->run_slice(dos, slice);
+        area->run_slice(dos, slice, stopping_);
       }
     } catch (...) {
       failure = std::current_exception();

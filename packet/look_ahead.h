@@ -11,6 +11,7 @@
 // pool: its destructor stops them between two slices and joins them.
 // Each worker has a Dos of its own (a Dos belongs to one thread).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -30,9 +31,13 @@ class AheadArea {
  public:
   virtual ~AheadArea() = default;
   virtual std::size_t slices() const { return 0; }
-  virtual void run_slice(const machine::Dos& dos, std::size_t slice) {
+  // `stopping` turns true when the scan ends early: the rest of the slice
+  // is not needed.
+  virtual void run_slice(const machine::Dos& dos, std::size_t slice,
+                         const std::atomic<bool>& stopping) {
     (void)dos;
     (void)slice;
+    (void)stopping;
   }
 };
 
@@ -40,8 +45,10 @@ class LookAhead {
  public:
   static constexpr int kMaxThreads = 16;
 
-  // read(dos, k) reads the k-th of `count` areas on a worker; never null.
-  using ReadArea = std::function<std::unique_ptr<AheadArea>(const machine::Dos& dos, std::size_t k)>;
+  // read(dos, k, stopping) reads the k-th of `count` areas on a worker;
+  // never null, whatever it holds once `stopping` has turned true.
+  using ReadArea = std::function<std::unique_ptr<AheadArea>(const machine::Dos& dos, std::size_t k,
+                                                            const std::atomic<bool>& stopping)>;
 
   LookAhead(const machine::DriveTable& drives, int threads, std::size_t count,
             std::size_t areas_ahead, ReadArea read);
@@ -79,9 +86,9 @@ class LookAhead {
   std::condition_variable work_ready_;  // workers wait here
   std::condition_variable area_done_;   // the scan waits here
   std::vector<Slot> slots_;
-  std::size_t taken_ = 0;      // areas before it are released
-  std::size_t next_read_ = 0;  // the next area to start reading
-  bool stopping_ = false;
+  std::size_t taken_ = 0;              // areas before it are released
+  std::size_t next_read_ = 0;          // the next area to start reading
+  std::atomic<bool> stopping_{false};  // written under mutex_, read anywhere
   std::vector<std::thread> workers_;
 };
 

@@ -47,13 +47,18 @@ class FbbsAhead : public AheadArea {
   static constexpr std::size_t kMaxListBytes = 8 << 20;
   static constexpr std::size_t kSliceNames = 16;
 
-  FbbsAhead(const machine::Dos& dos, const std::string& directory) {
+  FbbsAhead(const machine::Dos& dos, const std::string& directory,
+            const std::atomic<bool>& stopping) {
     const auto keep = dos.keep_listings();
     listed_ = door::FileExists(dos, directory + std::string(kListName), block_);
     if (!listed_) return;
     machine::TextReader list = dos.open_text_read(directory + std::string(kListName));
     std::string line;
     while (list.read_line(line)) {
+      if (stopping) {  // nothing of it will be written
+        file_lines_.clear();
+        return;
+      }
       if (text_.size() + line.size() > kMaxListBytes) {
         left_to_scan_ = true;
         text_ = {};
@@ -72,11 +77,12 @@ class FbbsAhead : public AheadArea {
   std::size_t slices() const override {
     return (file_lines_.size() + kSliceNames - 1) / kSliceNames;
   }
-  void run_slice(const machine::Dos& dos, std::size_t slice) override {
+  void run_slice(const machine::Dos& dos, std::size_t slice,
+                 const std::atomic<bool>& stopping) override {
     const auto keep = dos.keep_listings();
     FbbsFileLine parsed;
     const std::size_t end = std::min(file_lines_.size(), (slice + 1) * kSliceNames);
-    for (std::size_t i = slice * kSliceNames; i < end; ++i) {
+    for (std::size_t i = slice * kSliceNames; i < end && !stopping; ++i) {
       ParseFbbsFileLine(line(file_lines_[i]), parsed);
       found_[i] = directory_->find_with(dos, parsed.name);
     }
@@ -111,9 +117,9 @@ class FbbsAhead : public AheadArea {
   bool listed_ = false;
   bool left_to_scan_ = false;
   machine::FindData block_;
-  std::string text_;                  // the lines, one after another
-  std::vector<std::size_t> ends_;     // where each line ends in text_
-  std::vector<std::size_t> file_lines_;  // the lines looked up
+  std::string text_;                             // the lines, one after another
+  std::vector<std::size_t> ends_;                // where each line ends in text_
+  std::vector<std::size_t> file_lines_;          // the lines looked up
   std::vector<std::optional<FoundFile>> found_;  // for each of them
   std::unique_ptr<AreaDirectory> directory_;
   std::size_t next_line_ = 0;
@@ -134,9 +140,8 @@ bool ScanFbbs(door::DoorState& state, const ScanArguments& arguments) {
     }
   }
   const machine::Dos& dos = state.machine.dos();
-  const int threads = directories.empty()
-                          ? 1
-                          : LookupThreads(arguments.lookup_threads, dos, directories.front());
+  const int threads =
+      directories.empty() ? 1 : LookupThreads(arguments.lookup_threads, dos, directories.front());
   if (threads <= 1) {
     return RunScanFrame(state, arguments,
                         [&](PacketWriter& writer, ScanStop& stop, int n, const door::Area& area) {
@@ -145,8 +150,9 @@ bool ScanFbbs(door::DoorState& state, const ScanArguments& arguments) {
   }
 
   LookAhead ahead(dos.drives(), threads, directories.size(), kAreasAhead,
-                  [&directories](const machine::Dos& worker_dos, std::size_t k) {
-                    return std::make_unique<FbbsAhead>(worker_dos, directories[k]);
+                  [&directories](const machine::Dos& worker_dos, std::size_t k,
+                                 const std::atomic<bool>& stopping) {
+                    return std::make_unique<FbbsAhead>(worker_dos, directories[k], stopping);
                   });
   std::size_t k = 0;  // the frame calls for the selected areas in order
   return RunScanFrame(state, arguments,

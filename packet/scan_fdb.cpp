@@ -46,8 +46,8 @@ struct AreaFiles {
   }
 };
 
-void WriteFdbArea(const AreaFiles& files, const DateWindow& window,
-                  DescriptionText& description, PacketWriter& writer, ScanStop& stop, int n) {
+void WriteFdbArea(const AreaFiles& files, const DateWindow& window, DescriptionText& description,
+                  PacketWriter& writer, ScanStop& stop, int n) {
   if (!files.indexed) return;
   description.assign(files.text);
   writer.open_area(n);
@@ -96,10 +96,11 @@ bool ScanFdb(door::DoorState& state, const ScanArguments& arguments) {
 
   std::vector<const door::Area*> selected;
   for (std::size_t i = 0; i < state.areas.size(); ++i) {
-    if (door::AreaSelected(state.user, static_cast<int>(i) + 1)) selected.push_back(&state.areas[i]);
+    if (door::AreaSelected(state.user, static_cast<int>(i) + 1))
+      selected.push_back(&state.areas[i]);
   }
   LookAhead ahead(dos.drives(), threads, selected.size(), kAreasAhead,
-                  [&](const machine::Dos& worker_dos, std::size_t k) {
+                  [&](const machine::Dos& worker_dos, std::size_t k, const std::atomic<bool>&) {
                     auto area = std::make_unique<FdbAhead>();
                     const auto worker_keep = worker_dos.keep_listings();
                     area->files.read(worker_dos, database_dir, files_rdx, *selected[k]);

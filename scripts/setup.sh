@@ -3,7 +3,8 @@
 # need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libvterm-dev lrzsz p7zip-full faketime libfaketime attr)
+          libvterm-dev lrzsz p7zip-full faketime libfaketime attr
+          libfuse3-dev fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

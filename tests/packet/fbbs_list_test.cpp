@@ -88,9 +88,12 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
       "B.ZIP        The last line, right after an entry",
   };
   const std::map<std::string, FoundFile> directory = {
-      {"OLD.ZIP", {"OLD.ZIP", 1, 1}}, {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling
-                                                                       // is the one kept
-      {"MID.ZIP", {"MID.ZIP", 3, 2}}, {"A.ZIP", {"A.ZIP", 4, 2}},     {"B.ZIP", {"B.ZIP", 5, 2}},
+      {"OLD.ZIP", {"OLD.ZIP", 1, 1}},
+      {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling
+                                       // is the one kept
+      {"MID.ZIP", {"MID.ZIP", 3, 2}},
+      {"A.ZIP", {"A.ZIP", 4, 2}},
+      {"B.ZIP", {"B.ZIP", 5, 2}},
   };
   std::size_t next = 0;
   int reads_after_end = 0;

@@ -193,26 +193,36 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
 
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
-  // last line of 3 MiB with a NUL and no line end, which comes in pieces.
-  const std::string huge = "ONE.ZIP      desc\0"s + std::string(3 << 20, 'a');
+  // last line of 9 MiB with a NUL and no line end, which comes in pieces
+  // (and is more than the look-ahead holds: the scan reads it itself).
+  const std::string huge = "ONE.ZIP      desc\0"s + std::string(9 << 20, 'a');
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
       "ONE.ZIP\0xyzw NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
-  before_ = quiv_test::snapshot_directory(root_.path());
-  packet::ScanFbbs(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
-  quiv_test::ExpectedPacket fbbs{
-      "John Caller",
-      "Star-Base",
-      {{"ONE", true, true}, {"TWO", true, true}},
-      {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
-       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
-       {"TWO.ZIP", 10, date, 2, {"x"}, true}}};
-  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
-                                                 quiv_test::ReadPacketFiles(quiv_host())),
-            "");
-  EXPECT_EQ(
-      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-      "");
+  // Sequential, and with the look-ahead threads.
+  auto arguments = [](int threads) {
+    packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
+    arguments.lookup_threads = threads;
+    return arguments;
+  };
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    before_ = quiv_test::snapshot_directory(root_.path());
+    packet::ScanFbbs(*state_, arguments(threads));
+    quiv_test::ExpectedPacket fbbs{
+        "John Caller",
+        "Star-Base",
+        {{"ONE", true, true}, {"TWO", true, true}},
+        {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
+         {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+         {"TWO.ZIP", 10, date, 2, {"x"}, true}}};
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
+                                                   quiv_test::ReadPacketFiles(quiv_host())),
+              "");
+    EXPECT_EQ(
+        quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
+        "");
+  }
 
   // The database: FILES.RDX of odd length; header records with a name
   // length over 12, a position far past the end, positions all over a TXT
@@ -248,14 +258,17 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "HDR" / "FDB1.HDR", headers);
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
-  before_ = quiv_test::snapshot_directory(root_.path());
-  packet::ScanFdb(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
-  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fdb),
-                                                 quiv_test::ReadPacketFiles(quiv_host())),
-            "");
-  EXPECT_EQ(
-      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-      "");
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    before_ = quiv_test::snapshot_directory(root_.path());
+    packet::ScanFdb(*state_, arguments(threads));
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fdb),
+                                                   quiv_test::ReadPacketFiles(quiv_host())),
+              "");
+    EXPECT_EQ(
+        quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
+        "");
+  }
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
