@@ -142,34 +142,41 @@ int main(int argc, char** argv) {
     if (!mount.mounted()) {
       std::printf("packet_scan_nas: skipped, no FUSE here: latency_fs could not mount %s\n",
                   (dir / "mnt").c_str());
-    } else {
-      const Paths paths{dir / "mnt", out};
-      std::printf("%d areas x %d files on latency_fs, %d us per lookup, best of %d\n", areas, files,
-                  delay_us, runs);
-      std::printf("%-12s %9s %9s %8s %9s\n", "method", "floor", "door", "ratio", "door KB");
-      // The first scan on a fresh mount is slower than the rest however it
-      // looks files up (the mount's own threads and caches start up): one
-      // untimed.
-      run_child("door-FBBS-" + std::to_string(kPoolThreads), paths, areas, 999, 1);
-      for (const std::string method : {"FBBS", "FDB"}) {
-        // The door first: the floor writes its records again.
-        const Measure pool = run_child("door-" + method + "-" + std::to_string(kPoolThreads), paths,
-                                       areas, 999, runs, kEntryTimeout);
-        const Measure floor = run_child("floor-" + method, paths, areas, 999, runs, kEntryTimeout);
-        auto print = [&](const std::string& label, const Measure& door) {
-          std::printf("%-12s %8.2fs %8.2fs %7.3fx %9ld\n", label.c_str(), floor.seconds,
-                      door.seconds, door.seconds / floor.seconds, door.peak_kb);
-          std::fflush(stdout);
-        };
-        if (sequential || method == "FDB") {
-          print(method, run_child("door-" + method + "-1", paths, areas, 999, runs, kEntryTimeout));
+    } else
+      try {
+        const Paths paths{dir / "mnt", out};
+        std::printf("%d areas x %d files on latency_fs, %d us per lookup, best of %d\n", areas,
+                    files, delay_us, runs);
+        std::printf("%-12s %9s %9s %8s %9s\n", "method", "floor", "door", "ratio", "door KB");
+        // The first scan on a fresh mount is slower than the rest however it
+        // looks files up (the mount's own threads and caches start up): one
+        // untimed.
+        run_child("door-FBBS-" + std::to_string(kPoolThreads), paths, areas, 999, 1);
+        for (const std::string method : {"FBBS", "FDB"}) {
+          // The door first: the floor writes its records again.
+          const Measure pool = run_child("door-" + method + "-" + std::to_string(kPoolThreads),
+                                         paths, areas, 999, runs, kEntryTimeout);
+          const Measure floor =
+              run_child("floor-" + method, paths, areas, 999, runs, kEntryTimeout);
+          auto print = [&](const std::string& label, const Measure& door) {
+            std::printf("%-12s %8.2fs %8.2fs %7.3fx %9ld\n", label.c_str(), floor.seconds,
+                        door.seconds, door.seconds / floor.seconds, door.peak_kb);
+            std::fflush(stdout);
+          };
+          if (sequential || method == "FDB") {
+            print(method,
+                  run_child("door-" + method + "-1", paths, areas, 999, runs, kEntryTimeout));
+          }
+          // Left to itself the door finds the mount and takes its pool.
+          print(method + " auto",
+                run_child("door-" + method + "-0", paths, areas, 999, runs, kEntryTimeout));
+          print(method + " pool", pool);
         }
-        // Left to itself the door finds the mount and takes its pool.
-        print(method + " auto",
-              run_child("door-" + method + "-0", paths, areas, 999, runs, kEntryTimeout));
-        print(method + " pool", pool);
+      } catch (const std::exception& failure) {
+        // The mount still goes.
+        std::fprintf(stderr, "packet_scan_nas: %s\n", failure.what());
+        status = 1;
       }
-    }
   }
   if (temporary) fs::remove_all(dir);
   return status;

@@ -38,7 +38,9 @@ Flow PacketRoad(DoorState& state) {
     case PacketRequest::Outcome::kDays: break;
   }
   const std::optional<std::string> packet_name = packet::PackPacket(state, request.days_text);
-  if (!packet_name) return packet::CallerHasGone(state.terminal) ? Flow::kNormalExit : Flow::kMainMenu;
+  if (!packet_name) {
+    return packet::CallerHasGone(state.terminal) ? Flow::kNormalExit : Flow::kMainMenu;
+  }
   return transfer::DownloadPacket(state, *packet_name, request.days_text);
 }
 
