@@ -49,18 +49,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  bool temporary = false;
-  if (dir.empty()) {
-    std::string pattern = "/tmp/quiv-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 1;
-    dir = pattern;
-    temporary = true;
-  }
+  const WorkDirectory work(dir);
 
   std::printf("%-9s %13s %9s %9s %9s %8s %8s %9s %9s\n", "method", "areas x files", "baseline",
               "floor", "door", "ratio", "us/file", "floor KB", "door KB");
   for (const int size : {std::max(1, areas / 4), areas}) {
-    const Paths root{large_bbs(dir, size, files), {}};
+    const Paths root{large_bbs(work.path(), size, files), {}};
     for (const std::string method : {"FBBS", "FDB"}) {
       run_child("baseline-" + method, root, size, days_back, 1);  // warms the page cache
       const Measure base = run_child("baseline-" + method, root, size, days_back, runs);
@@ -80,6 +74,5 @@ int main(int argc, char** argv) {
       print(method + " pool", pool);
     }
   }
-  if (temporary) fs::remove_all(dir);
   return 0;
 }

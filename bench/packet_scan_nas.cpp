@@ -126,13 +126,8 @@ int main(int argc, char** argv) {
     std::printf("packet_scan_nas: skipped, no FUSE here: %s\n", why.c_str());
     return 0;
   }
-  bool temporary = false;
-  if (dir.empty()) {
-    std::string pattern = "/tmp/quiv-nas-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 1;
-    dir = pattern;
-    temporary = true;
-  }
+  const WorkDirectory work(dir);
+  dir = work.path();
   const fs::path local = large_bbs(dir, areas, files);
   const fs::path out = dir / "door-dir";
   fs::create_directories(out);
@@ -178,6 +173,5 @@ int main(int argc, char** argv) {
         status = 1;
       }
   }
-  if (temporary) fs::remove_all(dir);
   return status;
 }

@@ -290,6 +290,30 @@ inline Measure run_child(const std::string& what, const Paths& paths, int areas,
   return best;
 }
 
+// The directory a benchmark works in: the one given, else a temporary one
+// that goes when the benchmark ends.
+class WorkDirectory {
+ public:
+  explicit WorkDirectory(fs::path given) : path_(std::move(given)) {
+    if (!path_.empty()) return;
+    std::string pattern = (fs::temp_directory_path() / "quiv-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    temporary_ = true;
+  }
+  ~WorkDirectory() {
+    std::error_code ignored;
+    if (temporary_) fs::remove_all(path_, ignored);
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool temporary_ = false;
+};
+
 // The large BBS of `areas` x `files` under `dir`, written unless it is there.
 inline fs::path large_bbs(const fs::path& dir, int areas, int files) {
   const fs::path root = dir / ("bbs-" + std::to_string(areas) + "x" + std::to_string(files));
