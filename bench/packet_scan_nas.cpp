@@ -167,6 +167,17 @@ int main(int argc, char** argv) {
                 run_child("door-" + method + "-0", paths, areas, 999, runs, kEntryTimeout));
           print(method + " pool", pool);
         }
+        // A hang-up signal 200 ms into the pool's scan: the time until
+        // the scan has stopped and its threads are joined, one sample a run.
+        for (int r = 0; r < std::max(runs, 3); ++r) {
+          const Measure stop = run_child("hangup-FBBS-" + std::to_string(kPoolThreads), paths,
+                                         areas, 999, 1, kEntryTimeout);
+          if (stop.seconds < 0) {
+            std::printf("hang-up to stop, FBBS pool: the scan ended first\n");
+          } else {
+            std::printf("hang-up to stop, FBBS pool: %.1f ms\n", stop.seconds * 1000);
+          }
+        }
       } catch (const std::exception& failure) {
         // The mount still goes.
         std::fprintf(stderr, "packet_scan_nas: %s\n", failure.what());

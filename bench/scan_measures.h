@@ -13,11 +13,13 @@
 // - the door's scan, sequential or with its look-ahead pool.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -227,8 +229,27 @@ inline bool door_scan(const Paths& paths, int areas, const std::string& method, 
   return method == "FBBS" ? packet::ScanFbbs(state, arguments) : packet::ScanFdb(state, arguments);
 }
 
-// What a child measures: "baseline-M", "floor-M" or "door-M-T" (T threads)
-// for a method M.
+// Seconds from a hang-up signal, sent `after` into the door's scan, until the
+// scan has stopped and its threads are gone; negative when it finished first.
+inline double hang_up_to_stop(const Paths& paths, int areas, const std::string& method,
+                              int days_back, int threads, std::chrono::milliseconds after) {
+  signal(SIGHUP, SIG_IGN);  // a scan that ends first must not die of it after
+  std::atomic<Clock::rep> sent{0};
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(after);
+    sent = Clock::now().time_since_epoch().count();
+    kill(getpid(), SIGHUP);
+  });
+  const bool finished = door_scan(paths, areas, method, days_back, threads);
+  const auto stopped = Clock::now();
+  signaller.join();
+  if (finished) return -1;
+  return std::chrono::duration<double>(stopped - Clock::time_point(Clock::duration(sent.load())))
+      .count();
+}
+
+// What a child measures: "baseline-M", "floor-M", "door-M-T" (T threads)
+// or "hangup-M-T" for a method M.
 inline int run_measure(const std::string& what, const Paths& paths, int areas, int days_back) {
   const fs::path& root = paths.root;
   const std::size_t dash = what.find('-');
@@ -240,7 +261,10 @@ inline int run_measure(const std::string& what, const Paths& paths, int areas, i
     method.resize(second);
   }
   double seconds = 0;
-  if (kind == "floor") {
+  if (kind == "hangup") {
+    seconds =
+        hang_up_to_stop(paths, areas, method, days_back, threads, std::chrono::milliseconds(200));
+  } else if (kind == "floor") {
     seconds = floor_scan(paths, areas, method, load_door_output(paths.quiv()));
   } else {
     const auto start = Clock::now();
