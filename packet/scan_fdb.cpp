@@ -69,8 +69,9 @@ struct FdbAhead : AheadArea {
   AreaFiles files;
 };
 
-// On network storage this many areas are read ahead, one a thread.
-constexpr std::size_t kAreasAhead = LookAhead::kMaxThreads;
+// On network storage this many areas are read ahead, each by one thread: an
+// area is two files, so it takes a few areas to keep the round trips going.
+constexpr std::size_t kAreasAhead = 8;
 
 }  // namespace
 
