@@ -81,7 +81,13 @@ void ReadFbbsList(const FbbsListSource& source, const FbbsTake& take) {
   bool at_end = false;
   auto next = [&](std::string& into) {
     if (at_end) return false;
-    at_end = !source.next_line(into);
+    if (source.read_line) {
+      at_end = !source.read_line(into);
+    } else if (std::optional<std::string> line = source.next_line()) {
+      into = std::move(*line);
+    } else {
+      at_end = true;
+    }
     return !at_end;
   };
   FbbsFileLine parsed;
@@ -112,6 +118,12 @@ void ReadFbbsList(const FbbsListSource& source, const FbbsTake& take) {
     }
     take(*found, std::span<const std::string>(lines.data(), count));
   }
+}
+
+void ReadFbbsList(const FbbsListSource& source, const std::function<void(FbbsEntry&&)>& take) {
+  ReadFbbsList(source, [&take](const FoundFile& file, std::span<const std::string> lines) {
+    take({file, {lines.begin(), lines.end()}});
+  });
 }
 
 }  // namespace packet

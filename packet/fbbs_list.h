@@ -44,7 +44,10 @@ struct FoundFile {
 };
 
 struct FbbsListSource {
-  std::function<bool(std::string& line)> next_line;                     // false at the end
+  // The lines, by one of the two: read_line fills a string whose memory is
+  // reused (false at the end), next_line returns each (nullopt at the end).
+  std::function<bool(std::string& line)> read_line;
+  std::function<std::optional<std::string>()> next_line;
   std::function<std::optional<FoundFile>(std::string_view name)> find;  // nullopt: not found
   std::function<bool(std::uint16_t date)> in_window;
 };
@@ -57,5 +60,12 @@ struct FbbsListSource {
 // reused, so that a long list costs no allocation per file.
 using FbbsTake = std::function<void(const FoundFile& file, std::span<const std::string> lines)>;
 void ReadFbbsList(const FbbsListSource& source, const FbbsTake& take);
+
+// The same with each entry handed over whole, for a reader that keeps them.
+struct FbbsEntry {
+  FoundFile file;
+  std::vector<std::string> lines;  // the first from the file line
+};
+void ReadFbbsList(const FbbsListSource& source, const std::function<void(FbbsEntry&&)>& take);
 
 }  // namespace packet

@@ -29,7 +29,7 @@ void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter
   writer.open_area(n);
 
   FbbsListSource source;
-  source.next_line = [&list](std::string& line) { return list.read_line(line); };
+  source.read_line = [&list](std::string& line) { return list.read_line(line); };
   const AreaDirectory files(state.machine.dos(), directory);
   source.find = [&files, &stop](std::string_view name) {
     stop.check();
@@ -95,7 +95,7 @@ class FbbsAhead : public AheadArea {
   // The list's lines, and the lookups in the order ReadFbbsList asks for them.
   FbbsListSource source(const DateWindow& window, ScanStop& stop) {
     FbbsListSource source;
-    source.next_line = [this](std::string& into) {
+    source.read_line = [this](std::string& into) {
       if (next_line_ == ends_.size()) return false;
       into.assign(line(next_line_++));
       return true;
