@@ -44,12 +44,12 @@ struct FoundFile {
 };
 
 struct FbbsListSource {
-  // The lines, by one of the two: read_line fills a string whose memory is
-  // reused (false at the end), next_line returns each (nullopt at the end).
-  std::function<bool(std::string& line)> read_line;
-  std::function<std::optional<std::string>()> next_line;
+  std::function<std::optional<std::string>()> next_line;                // nullopt at the end
   std::function<std::optional<FoundFile>(std::string_view name)> find;  // nullopt: not found
   std::function<bool(std::uint16_t date)> in_window;
+  // Instead of next_line when set: fills a string whose memory is reused,
+  // false at the end.
+  std::function<bool(std::string& line)> read_line;
 };
 
 // Goes through a list with at most one line held back and hands each entry
