@@ -71,6 +71,22 @@ std::set<int> Unselected() {
   return unselected;
 }
 
+// The fixture's areas, and area 7 selected with more files than several
+// slices of lookups: every fifth missing on disk, every seventh listed in
+// lower case.
+std::vector<AreaSpec> LookAheadAreas() {
+  std::vector<AreaSpec> areas = FixtureAreas();
+  AreaSpec& many = areas[6];
+  for (int f = 1; f <= 75; ++f) {
+    const std::string name = "MANY" + std::to_string(f) + ".ZIP";
+    FileSpec file{name, f % 5 == 0 ? "" : name, f % 9, static_cast<std::uint32_t>(f), "File", {}};
+    if (f % 7 == 0) file.list_name = "many" + std::to_string(f) + ".zip";
+    if (f % 3 == 0) file.continuation = {" a second line"};
+    many.files.push_back(file);
+  }
+  return areas;
+}
+
 class ScanTest : public PacketFixture {
  protected:
   quiv_test::PacketFiles Scan(const std::string& method, const CivilDate& today, int days_back) {
@@ -89,6 +105,18 @@ class ScanTest : public PacketFixture {
                                     state_->caller.bbs_name, days_back};
     arguments.today = [today] { return machine::DosDate{today.year, today.month, today.day, 0}; };
     return arguments;
+  }
+  // The BBS of LookAheadAreas with area 7 selected; the arguments of its scan.
+  packet::ScanArguments WriteLookAheadBbs(const std::string& method, const CivilDate& today,
+                                          int days_back) {
+    sample_bbs::SampleOptions options;
+    options.method = method;
+    options.today = today;
+    options.areas = LookAheadAreas();
+    std::set<int> unselected = Unselected();
+    unselected.erase(7);
+    WriteBbs(options, unselected);
+    return Arguments(today, days_back);
   }
   bool RunScan(const std::string& method, const packet::ScanArguments& arguments) {
     return method == "FBBS" ? packet::ScanFbbs(*state_, arguments)
@@ -199,30 +227,29 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
       "ONE.ZIP\0xyzw NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
-  // Sequential, and with the look-ahead threads.
-  auto arguments = [](int threads) {
-    packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
-    arguments.lookup_threads = threads;
-    return arguments;
+  // Sequential, and with the look-ahead threads: the packet expected and
+  // nothing else written.
+  auto scan_twice = [&](const std::string& method, const quiv_test::ExpectedPacket& expected) {
+    for (const int threads : {1, 16}) {
+      SCOPED_TRACE(method + ", " + std::to_string(threads) + " threads");
+      before_ = quiv_test::snapshot_directory(root_.path());
+      packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
+      arguments.lookup_threads = threads;
+      RunScan(method, arguments);
+      EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected),
+                                                     quiv_test::ReadPacketFiles(quiv_host())),
+                "");
+      EXPECT_EQ(quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()),
+                                            written),
+                "");
+    }
   };
-  for (const int threads : {1, 16}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    before_ = quiv_test::snapshot_directory(root_.path());
-    packet::ScanFbbs(*state_, arguments(threads));
-    quiv_test::ExpectedPacket fbbs{
-        "John Caller",
-        "Star-Base",
-        {{"ONE", true, true}, {"TWO", true, true}},
-        {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
-         {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
-         {"TWO.ZIP", 10, date, 2, {"x"}, true}}};
-    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
-                                                   quiv_test::ReadPacketFiles(quiv_host())),
-              "");
-    EXPECT_EQ(
-        quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-        "");
-  }
+  scan_twice("FBBS", {"John Caller",
+                      "Star-Base",
+                      {{"ONE", true, true}, {"TWO", true, true}},
+                      {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
+                       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+                       {"TWO.ZIP", 10, date, 2, {"x"}, true}}});
 
   // The database: FILES.RDX of odd length; header records with a name
   // length over 12, a position far past the end, positions all over a TXT
@@ -258,39 +285,13 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "HDR" / "FDB1.HDR", headers);
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
-  for (const int threads : {1, 16}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    before_ = quiv_test::snapshot_directory(root_.path());
-    packet::ScanFdb(*state_, arguments(threads));
-    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fdb),
-                                                   quiv_test::ReadPacketFiles(quiv_host())),
-              "");
-    EXPECT_EQ(
-        quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-        "");
-  }
+  scan_twice("FDB", fdb);
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
   Scan("FBBS", {2026, 3, 2}, 999);
   EXPECT_EQ(screen_text(12, 5, 70),
             std::string(27, ' ') + "[ Position 302 ]" + std::string(27, ' '));
-}
-
-// The fixture's areas, and area 7 selected with more files than several
-// slices of lookups: every fifth missing on disk, every seventh listed in
-// lower case.
-std::vector<AreaSpec> LookAheadAreas() {
-  std::vector<AreaSpec> areas = FixtureAreas();
-  AreaSpec& many = areas[6];
-  for (int f = 1; f <= 75; ++f) {
-    const std::string name = "MANY" + std::to_string(f) + ".ZIP";
-    FileSpec file{name, f % 5 == 0 ? "" : name, f % 9, static_cast<std::uint32_t>(f), "File", {}};
-    if (f % 7 == 0) file.list_name = "many" + std::to_string(f) + ".zip";
-    if (f % 3 == 0) file.continuation = {" a second line"};
-    many.files.push_back(file);
-  }
-  return areas;
 }
 
 std::size_t ThreadCount() {
@@ -303,18 +304,11 @@ std::size_t ThreadCount() {
 // line as the sequential scan, with files and lists missing, a file database
 // area without a TXT file and one in no FILES.RDX entry, for both methods.
 TEST_F(ScanTest, LookAheadPacketIsTheSequentialOne) {
-  std::set<int> unselected = Unselected();
-  unselected.erase(7);
   const std::size_t threads_before = ThreadCount();
   for (const std::string method : {"FBBS", "FDB"}) {
     for (const int days_back : {999, 3}) {
       SCOPED_TRACE(method + ", days back " + std::to_string(days_back));
-      sample_bbs::SampleOptions options;
-      options.method = method;
-      options.today = CivilDate{2026, 3, 20};
-      options.areas = LookAheadAreas();
-      WriteBbs(options, unselected);
-      packet::ScanArguments arguments = Arguments(*options.today, days_back);
+      packet::ScanArguments arguments = WriteLookAheadBbs(method, {2026, 3, 20}, days_back);
       arguments.lookup_threads = 1;
       ASSERT_TRUE(RunScan(method, arguments));
       const quiv_test::PacketFiles sequential = quiv_test::ReadPacketFiles(quiv_host());
@@ -343,18 +337,11 @@ TEST_F(ScanTest, LookAheadPacketIsTheSequentialOne) {
 // sequential or with its pool: false, the packet files closed short of the
 // whole and the area counters never stored, no thread left behind.
 TEST_F(ScanTest, HangUpStopsTheScan) {
-  std::set<int> unselected = Unselected();
-  unselected.erase(7);
   const std::size_t threads_before = ThreadCount();
   for (const std::string method : {"FBBS", "FDB"}) {
     for (const int threads : {1, 16}) {
       SCOPED_TRACE(method + ", " + std::to_string(threads) + " threads");
-      sample_bbs::SampleOptions options;
-      options.method = method;
-      options.today = CivilDate{1997, 3, 1};
-      options.areas = LookAheadAreas();
-      WriteBbs(options, unselected);
-      packet::ScanArguments arguments = Arguments(*options.today, 998);
+      packet::ScanArguments arguments = WriteLookAheadBbs(method, {1997, 3, 1}, 998);
       arguments.lookup_threads = threads;
       ASSERT_TRUE(RunScan(method, arguments));
       const quiv_test::PacketFiles whole = quiv_test::ReadPacketFiles(quiv_host());
