@@ -9,8 +9,11 @@ constexpr std::uint8_t kFileExistsMask = machine::kAttrHidden | machine::kAttrSy
 }  // namespace
 
 bool FileExists(DoorState& state, std::string_view path) {
-  return state.machine.dos().find_first(path, kFileExistsMask, state.find_data) ==
-         machine::DosErrorCode::kNone;
+  return FileExists(state.machine.dos(), path, state.find_data);
+}
+
+bool FileExists(const machine::Dos& dos, std::string_view path, machine::FindData& block) {
+  return dos.find_first(path, kFileExistsMask, block) == machine::DosErrorCode::kNone;
 }
 
 void DeleteFile(DoorState& state, std::string_view path) {

@@ -165,6 +165,17 @@ std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mod
   return open(O_RDONLY, /*read_only=*/true);
 }
 
+DirectoryEntry Dos::lookup_in(const OpenDirectory& directory, std::string_view name) const {
+  DirectoryEntry entry;
+  if (directory.stat_entry(name, entry.info) == 0) {
+    entry.name = name;
+    entry.found = true;
+    return entry;
+  }
+  // Another spelling, or an error: the long way gives both their answers.
+  return resolver_.lookup(directory.host(), name);
+}
+
 DosErrorCode Dos::delete_file(std::string_view path) const {
   std::string name;
   const Resolution directory = resolver_.resolve_directory_of(path, &name);

@@ -41,6 +41,7 @@
 #include "machine/dos_path.h"
 #include "machine/drives.h"
 #include "machine/find_data.h"
+#include "machine/open_directory.h"
 
 namespace machine {
 
@@ -60,6 +61,8 @@ class TextReader {
 
   // The next line, or nullopt at the end of the file.
   std::optional<std::string> read_line();
+  // The same into `line`, whose memory is reused; false at the end.
+  bool read_line(std::string& line);
   // As read_line, but reading past the end throws DosFailure 62.
   std::string read_line_or_fail();
   bool at_end();
@@ -144,9 +147,15 @@ class Dos {
   Dos& operator=(const Dos&) = delete;
 
   const PathResolver& paths() const { return resolver_; }
+  // The drive table, for another Dos of the same machine on another thread.
+  const DriveTable& drives() const { return drives_; }
   // The host path a DOS path names (for command lines and list files);
   // throws DosFailure when a directory of it does not exist.
   std::filesystem::path host_path(std::string_view dos_path) const;
+
+  // As paths().lookup, relative to a directory held open: a name that
+  // exists as spelled costs one lookup of that name alone.
+  DirectoryEntry lookup_in(const OpenDirectory& directory, std::string_view name) const;
 
   // Keeps directory listings until the returned hold goes (see above).
   ListingHold keep_listings() const { return ListingHold(listings_); }

@@ -11,9 +11,8 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr char kCtrlZ = '\x1A';
 
-std::string strip_cr(std::string line) {
+void strip_cr(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 }  // namespace
@@ -73,26 +72,34 @@ bool TextReader::fill() {
 }
 
 std::optional<std::string> TextReader::read_line() {
+  std::string line;
+  if (!read_line(line)) return std::nullopt;
+  return line;
+}
+
+bool TextReader::read_line(std::string& line) {
   std::size_t scanned = 0;  // bytes after pos_ known to hold no LF
   for (;;) {
     const std::size_t newline = buffer_.find('\n', pos_ + scanned);
     if (newline != std::string::npos) {
-      std::string line = buffer_.substr(pos_, newline - pos_);
+      line.assign(buffer_, pos_, newline - pos_);
       pos_ = newline + 1;
-      return strip_cr(std::move(line));
+      strip_cr(line);
+      return true;
     }
     if (buffer_.size() - pos_ >= kMaxLineLength) {
-      std::string piece = buffer_.substr(pos_, kMaxLineLength);
+      line.assign(buffer_, pos_, kMaxLineLength);
       pos_ += kMaxLineLength;
-      return piece;
+      return true;
     }
     scanned = buffer_.size() - pos_;
     if (!fill()) break;
   }
-  if (pos_ >= buffer_.size()) return std::nullopt;
-  std::string last = buffer_.substr(pos_);
+  if (pos_ >= buffer_.size()) return false;
+  line.assign(buffer_, pos_);
   pos_ = buffer_.size();
-  return strip_cr(std::move(last));
+  strip_cr(line);
+  return true;
 }
 
 std::string TextReader::read_line_or_fail() {

@@ -14,14 +14,15 @@ AreaDirectory::AreaDirectory(const machine::Dos& dos, std::string_view dos_direc
   const machine::Resolution resolution = dos.paths().resolve(dos_directory);
   if (resolution.error == machine::DosErrorCode::kNone && resolution.exists &&
       resolution.is_directory) {
-    host_ = resolution.host;
+    host_.emplace(resolution.host);
   }
 }
 
-std::optional<FoundFile> AreaDirectory::find(std::string_view name) const {
+std::optional<FoundFile> AreaDirectory::find_with(const machine::Dos& dos,
+                                                  std::string_view name) const {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to a NUL
   if (!host_ || !IsPlainFileName(name)) return std::nullopt;
-  const machine::DirectoryEntry entry = dos_.paths().lookup(*host_, name);
+  const machine::DirectoryEntry entry = dos.lookup_in(*host_, name);
   if (entry.error != machine::DosErrorCode::kNone || !entry.found || !S_ISREG(entry.info.st_mode)) {
     return std::nullopt;
   }

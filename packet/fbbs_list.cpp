@@ -20,11 +20,10 @@ void tabs_to_spaces(std::string& text) {
 }
 
 // TABs become spaces, then trailing spaces go: a trailing TAB goes with them.
-std::string spaced_and_trimmed(std::string_view text) {
-  std::string result(text);
+void spaced_and_trimmed(std::string_view text, std::string& result) {
+  result.assign(text);
   tabs_to_spaces(result);
   result.resize(trim_trailing_spaces(result).size());
-  return result;
 }
 
 }  // namespace
@@ -40,57 +39,91 @@ bool IsFbbsContinuationLine(std::string_view line) {
 }
 
 FbbsFileLine ParseFbbsFileLine(std::string_view line) {
-  const std::string_view looked_at = line.substr(0, kLookedAt);
   FbbsFileLine parsed;
-  parsed.name = spaced_and_trimmed(looked_at.substr(0, kNameColumns));
-  if (looked_at.size() > kDescriptionStart) {
-    parsed.description = spaced_and_trimmed(looked_at.substr(kDescriptionStart));
-  }
+  ParseFbbsFileLine(line, parsed);
   return parsed;
 }
 
+void ParseFbbsFileLine(std::string_view line, FbbsFileLine& parsed) {
+  const std::string_view looked_at = line.substr(0, kLookedAt);
+  spaced_and_trimmed(looked_at.substr(0, kNameColumns), parsed.name);
+  if (looked_at.size() > kDescriptionStart) {
+    spaced_and_trimmed(looked_at.substr(kDescriptionStart), parsed.description);
+  } else {
+    parsed.description.clear();
+  }
+}
+
 std::string FbbsContinuationText(std::string_view line) {
+  std::string text;
+  FbbsContinuationText(line, text);
+  return text;
+}
+
+void FbbsContinuationText(std::string_view line, std::string& text) {
   const std::size_t plus = line.find('+');
-  const std::string_view text = plus == std::string_view::npos ? line : line.substr(plus + 1);
+  const std::string_view after = plus == std::string_view::npos ? line : line.substr(plus + 1);
   // Trailing spaces go first: a trailing TAB stays, as a space.
-  std::string result(trim_trailing_spaces(text));
-  tabs_to_spaces(result);
-  return result;
+  text.assign(trim_trailing_spaces(after));
+  tabs_to_spaces(text);
 }
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name.find_first_of("\\/:*?") == std::string_view::npos;
 }
 
-void ReadFbbsList(const FbbsListSource& source, const std::function<void(FbbsEntry&&)>& take) {
-  std::optional<std::string> held;
+void ReadFbbsList(const FbbsListSource& source, const FbbsTake& take) {
+  // Two line buffers, the current and the one held back, and the entry's
+  // lines: all reused from entry to entry.
+  std::string line;
+  std::string held;
+  bool holding = false;
   bool at_end = false;
-  auto next = [&]() -> std::optional<std::string> {
-    if (at_end) return std::nullopt;
-    std::optional<std::string> line = source.next_line();
-    at_end = !line;
-    return line;
+  auto next = [&](std::string& into) {
+    if (at_end) return false;
+    if (source.read_line) {
+      at_end = !source.read_line(into);
+    } else if (std::optional<std::string> line = source.next_line()) {
+      into = std::move(*line);
+    } else {
+      at_end = true;
+    }
+    return !at_end;
   };
+  FbbsFileLine parsed;
+  std::vector<std::string> lines;
   for (;;) {
-    std::optional<std::string> line = held ? std::move(held) : next();
-    held.reset();
-    if (!line) return;
-    if (IsFbbsContinuationLine(*line)) continue;
+    if (holding) {
+      line.swap(held);
+      holding = false;
+    } else if (!next(line)) {
+      return;
+    }
+    if (IsFbbsContinuationLine(line)) continue;
 
-    FbbsFileLine parsed = ParseFbbsFileLine(*line);
-    std::optional<FoundFile> found = source.find(parsed.name);
+    ParseFbbsFileLine(line, parsed);
+    const std::optional<FoundFile> found = source.find(parsed.name);
     if (!found || !source.in_window(found->date)) continue;
 
-    FbbsEntry entry{std::move(*found), {std::move(parsed.description)}};
-    while ((line = next())) {
-      if (!IsFbbsContinuationLine(*line)) {
-        held = std::move(line);
+    std::size_t count = 1;
+    if (lines.empty()) lines.emplace_back();
+    lines[0].swap(parsed.description);
+    while (next(held)) {
+      if (!IsFbbsContinuationLine(held)) {
+        holding = true;
         break;
       }
-      entry.lines.push_back(FbbsContinuationText(*line));
+      if (count == lines.size()) lines.emplace_back();
+      FbbsContinuationText(held, lines[count++]);
     }
-    take(std::move(entry));
+    take(*found, std::span<const std::string>(lines.data(), count));
   }
+}
+
+void ReadFbbsList(const FbbsListSource& source, const std::function<void(FbbsEntry&&)>& take) {
+  ReadFbbsList(source, [&take](const FoundFile& file, std::span<const std::string> lines) {
+    take({file, {lines.begin(), lines.end()}});
+  });
 }
 
 }  // namespace packet

@@ -54,11 +54,9 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
 
   const ScanArguments arguments{config.ra_dir, door::WorkDirectory(state), state.caller.caller_name,
                                 state.caller.bbs_name, DaysBack(days_text)};
-  if (config.method == "FBBS") {
-    ScanFbbs(state, arguments);
-  } else {
-    ScanFdb(state, arguments);
-  }
+  const bool scanned =
+      config.method == "FBBS" ? ScanFbbs(state, arguments) : ScanFdb(state, arguments);
+  if (!scanned) return std::nullopt;  // the caller has gone: no archiver, no packet
 
   term::PrintAt(state.terminal, "Zipping your packet, please wait...", 14, 23, 1, 34, 40);
   state.machine.screen().new_line();  // the archiver's own output goes below, locally

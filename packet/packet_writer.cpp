@@ -71,10 +71,8 @@ void PacketWriter::open_area(int area_position) {
 
 void PacketWriter::write_entry(const FileEntry& entry) {
   begin_entry();
-  if (entry.lines) {
-    for (std::size_t i = 0; i < entry.lines->size(); ++i) {
-      add_line((*entry.lines)[i], i == 0 ? entry.first_line_fill : DescFill::kSpaces);
-    }
+  for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+    add_line(entry.lines[i], i == 0 ? entry.first_line_fill : DescFill::kSpaces);
   }
   end_entry(entry.name, entry.size, entry.date, entry.area);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ struct FileEntry {
   std::uint32_t size = 0;
   std::uint16_t date = 0;  // DOS packed date
   int area = 0;            // area position
-  const std::vector<std::string>* lines = nullptr;
+  std::span<const std::string> lines;
   DescFill first_line_fill = DescFill::kSpaces;  // every other line has spaces
 };
 

@@ -4,20 +4,28 @@
 
 namespace packet {
 
-void RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
+bool RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
                   const AreaScan& scan_area) {
   PacketWriter writer(state, arguments.output_dir);
   writer.write_areas(arguments.caller_name, arguments.bbs_name);
   writer.create_entry_files();
   ResetFileInfo(state);
-  for (std::size_t i = 0; i < state.areas.size(); ++i) {
-    const int n = static_cast<int>(i) + 1;
-    if (!door::AreaSelected(state.user, n)) continue;
-    ShowAreaProgress(state, state.areas[i]);
-    scan_area(writer, n, state.areas[i]);
+  ScanStop stop(state.terminal);
+  try {
+    for (std::size_t i = 0; i < state.areas.size(); ++i) {
+      const int n = static_cast<int>(i) + 1;
+      if (!door::AreaSelected(state.user, n)) continue;
+      stop.check();
+      ShowAreaProgress(state, state.areas[i]);
+      scan_area(writer, stop, n, state.areas[i]);
+    }
+  } catch (const ScanStopped&) {
+    writer.close_entry_files();
+    return false;
   }
   writer.close_entry_files();
   writer.store_area_counters();
+  return true;
 }
 
 void ResetFileInfo(door::DoorState& state) {

@@ -9,6 +9,7 @@
 #include "door/door_state.h"
 #include "packet/date_window.h"
 #include "packet/packet_writer.h"
+#include "packet/scan_stop.h"
 
 namespace packet {
 
@@ -19,14 +20,20 @@ struct ScanArguments {
   std::string bbs_name;
   int days_back = 0;
   DateWindow::TodaySource today = SystemToday{};
+  // Threads that look files up ahead of the scan: 0 lets the storage decide
+  // (a network mount gets a pool, a local disk none), 1 is none.
+  int lookup_threads = 0;
 };
 
 // The method's reading of one selected area: it calls writer.open_area once
-// the area's list is open, then write_entry for each file taken.
-using AreaScan =
-    std::function<void(PacketWriter& writer, int area_position, const door::Area& area)>;
+// the area's list is open, then write_entry for each file taken, and
+// stop.check() for each file it looks at.
+using AreaScan = std::function<void(PacketWriter& writer, ScanStop& stop, int area_position,
+                                    const door::Area& area)>;
 
-void RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
+// False when the caller went during the scan (ScanStopped), which then ends
+// with the packet files closed as far as they were written.
+bool RunScanFrame(door::DoorState& state, const ScanArguments& arguments,
                   const AreaScan& scan_area);
 
 // Clears the find data block's name before the first area.

@@ -9,7 +9,8 @@
 
 namespace packet {
 
-void ScanFbbs(door::DoorState& state, const ScanArguments& arguments);
-void ScanFdb(door::DoorState& state, const ScanArguments& arguments);
+// Both return false when the caller went before the scan's end.
+bool ScanFbbs(door::DoorState& state, const ScanArguments& arguments);
+bool ScanFdb(door::DoorState& state, const ScanArguments& arguments);
 
 }  // namespace packet

@@ -88,45 +88,69 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
       "B.ZIP        The last line, right after an entry",
   };
   const std::map<std::string, FoundFile> directory = {
-      {"OLD.ZIP", {"OLD.ZIP", 1, 1}}, {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling
-                                                                       // is the one kept
-      {"MID.ZIP", {"MID.ZIP", 3, 2}}, {"A.ZIP", {"A.ZIP", 4, 2}},     {"B.ZIP", {"B.ZIP", 5, 2}},
+      {"OLD.ZIP", {"OLD.ZIP", 1, 1}},
+      {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling
+                                       // is the one kept
+      {"MID.ZIP", {"MID.ZIP", 3, 2}},
+      {"A.ZIP", {"A.ZIP", 4, 2}},
+      {"B.ZIP", {"B.ZIP", 5, 2}},
   };
-  std::size_t next = 0;
-  int reads_after_end = 0;
-  FbbsListSource source;
-  source.next_line = [&]() -> std::optional<std::string> {
-    if (next < lines.size()) return lines[next++];
-    ++reads_after_end;
-    return std::nullopt;
-  };
-  source.find = [&](std::string_view name) -> std::optional<FoundFile> {
-    auto it = directory.find(std::string(name));
-    if (it == directory.end()) return std::nullopt;
-    return it->second;
-  };
-  source.in_window = [](std::uint16_t date) { return date != 1; };
+  // Both ways of giving the lines and of taking the entries read the same.
+  for (const bool reused : {true, false}) {
+    SCOPED_TRACE(reused ? "lines into a reused string" : "lines one by one");
+    std::size_t next = 0;
+    int reads_after_end = 0;
+    FbbsListSource source;
+    if (reused) {
+      source.read_line = [&](std::string& line) {
+        if (next < lines.size()) {
+          line = lines[next++];
+          return true;
+        }
+        ++reads_after_end;
+        return false;
+      };
+    } else {
+      source.next_line = [&]() -> std::optional<std::string> {
+        if (next < lines.size()) return lines[next++];
+        ++reads_after_end;
+        return std::nullopt;
+      };
+    }
+    source.find = [&](std::string_view name) -> std::optional<FoundFile> {
+      auto it = directory.find(std::string(name));
+      if (it == directory.end()) return std::nullopt;
+      return it->second;
+    };
+    source.in_window = [](std::uint16_t date) { return date != 1; };
 
-  std::vector<FbbsEntry> entries;
-  ReadFbbsList(source, [&](FbbsEntry&& entry) { entries.push_back(std::move(entry)); });
+    std::vector<FbbsEntry> entries;
+    if (reused) {
+      ReadFbbsList(source, [&](const FoundFile& file, std::span<const std::string> entry_lines) {
+        entries.push_back({file, {entry_lines.begin(), entry_lines.end()}});
+      });
+    } else {
+      ReadFbbsList(source, [&](FbbsEntry&& entry) { entries.push_back(std::move(entry)); });
+    }
 
-  struct Expected {
-    const char* name;
-    std::vector<std::string> lines;
-  };
-  const std::vector<Expected> expected = {
-      {"new.zip", {"Inside", "  version 2"}},
-      {"MID.ZIP", {"Right after an entry's continuation"}},
-      {"A.ZIP", {"First of two"}},
-      {"B.ZIP", {"The last line, right after an entry"}},
-  };
-  ASSERT_EQ(entries.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(entries[i].file.name, expected[i].name);
-    EXPECT_EQ(entries[i].lines, expected[i].lines);
+    struct Expected {
+      const char* name;
+      std::vector<std::string> lines;
+    };
+    const std::vector<Expected> expected = {
+        {"new.zip", {"Inside", "  version 2"}},
+        {"MID.ZIP", {"Right after an entry's continuation"}},
+        {"A.ZIP", {"First of two"}},
+        {"B.ZIP", {"The last line, right after an entry"}},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(expected[i].name);
+      EXPECT_EQ(entries[i].file.name, expected[i].name);
+      EXPECT_EQ(entries[i].lines, expected[i].lines);
+    }
+    EXPECT_EQ(reads_after_end, 1);
   }
-  EXPECT_EQ(reads_after_end, 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 
 #include "door/work_directory.h"
 #include "packet/packet_request.h"
+#include "packet/scan_stop.h"
 #include "tests/packet/packet_fixture.h"
 
 namespace packet_test {
@@ -156,6 +158,26 @@ TEST_F(PackPacketTest, FilesOfOtherCallsAndPlantedLinksAreNeverUsed) {
   fs::create_symlink(quiv_host() / "victim", work_host() / "quivcomp.tmp");
   EXPECT_THROW(packet::PackPacket(*state_, "0"), machine::DosFailure);
   EXPECT_EQ(quiv_test::read_file_bytes(quiv_host() / "victim"), "keep");
+}
+
+// A caller who hangs up while the packet is built gets no archiver run and
+// no message: the door's way out follows.
+TEST_F(PackPacketTest, HangUpDuringTheScanRunsNoArchiver) {
+  state_->config.comp_util = "sh archiver.sh $1 $2";
+  CurrentDirectory cwd(quiv_host());
+  for (const std::string method : {"FBBS", "FDB"}) {
+    SCOPED_TRACE(method);
+    state_->config.method = method;
+    console_->overruns = 0;
+    std::raise(SIGHUP);
+    EXPECT_EQ(packet::PackPacket(*state_, "999"), std::nullopt);
+    EXPECT_TRUE(packet::CallerHasGone(state_->terminal));
+    EXPECT_FALSE(fs::exists(quiv_host() / "args.txt"));
+    EXPECT_FALSE(fs::exists(quiv_host() / "quivcomp.tmp"));
+    EXPECT_FALSE(fs::exists(quiv_host() / packet_name()));
+    EXPECT_EQ(screen_text(14, 23, 35), std::string(35, ' '));  // no "Zipping ..."
+    EXPECT_EQ(console_->overruns, 0);                          // no pause for a key
+  }
 }
 
 class RequestPacketTest : public PacketFixture {

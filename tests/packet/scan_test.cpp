@@ -2,6 +2,10 @@
 // byte for byte with what the fixture says they must hold.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 #include "packet/scans.h"
 #include "tests/packet/packet_fixture.h"
 #include "tools/sample_bbs/file_database.h"
@@ -67,6 +71,22 @@ std::set<int> Unselected() {
   return unselected;
 }
 
+// The fixture's areas, and area 7 selected with more files than several
+// slices of lookups: every fifth missing on disk, every seventh listed in
+// lower case.
+std::vector<AreaSpec> LookAheadAreas() {
+  std::vector<AreaSpec> areas = FixtureAreas();
+  AreaSpec& many = areas[6];
+  for (int f = 1; f <= 75; ++f) {
+    const std::string name = "MANY" + std::to_string(f) + ".ZIP";
+    FileSpec file{name, f % 5 == 0 ? "" : name, f % 9, static_cast<std::uint32_t>(f), "File", {}};
+    if (f % 7 == 0) file.list_name = "many" + std::to_string(f) + ".zip";
+    if (f % 3 == 0) file.continuation = {" a second line"};
+    many.files.push_back(file);
+  }
+  return areas;
+}
+
 class ScanTest : public PacketFixture {
  protected:
   quiv_test::PacketFiles Scan(const std::string& method, const CivilDate& today, int days_back) {
@@ -76,15 +96,31 @@ class ScanTest : public PacketFixture {
     options.areas = FixtureAreas();
     WriteBbs(options, Unselected());
     before_ = quiv_test::snapshot_directory(root_.path());
+    EXPECT_TRUE(RunScan(method, Arguments(today, days_back)));
+    return quiv_test::ReadPacketFiles(quiv_host());
+  }
+
+  packet::ScanArguments Arguments(const CivilDate& today, int days_back) const {
     packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", state_->caller.caller_name,
                                     state_->caller.bbs_name, days_back};
     arguments.today = [today] { return machine::DosDate{today.year, today.month, today.day, 0}; };
-    if (method == "FBBS") {
-      packet::ScanFbbs(*state_, arguments);
-    } else {
-      packet::ScanFdb(*state_, arguments);
-    }
-    return quiv_test::ReadPacketFiles(quiv_host());
+    return arguments;
+  }
+  // The BBS of LookAheadAreas with area 7 selected; the arguments of its scan.
+  packet::ScanArguments WriteLookAheadBbs(const std::string& method, const CivilDate& today,
+                                          int days_back) {
+    sample_bbs::SampleOptions options;
+    options.method = method;
+    options.today = today;
+    options.areas = LookAheadAreas();
+    std::set<int> unselected = Unselected();
+    unselected.erase(7);
+    WriteBbs(options, unselected);
+    return Arguments(today, days_back);
+  }
+  bool RunScan(const std::string& method, const packet::ScanArguments& arguments) {
+    return method == "FBBS" ? packet::ScanFbbs(*state_, arguments)
+                            : packet::ScanFdb(*state_, arguments);
   }
 
   quiv_test::PacketFiles Expected(const std::string& method, const CivilDate& today,
@@ -185,26 +221,35 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
 
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
-  // last line of 3 MiB with a NUL and no line end, which comes in pieces.
-  const std::string huge = "ONE.ZIP      desc\0"s + std::string(3 << 20, 'a');
+  // last line of 9 MiB with a NUL and no line end, which comes in pieces
+  // (and is more than the look-ahead holds: the scan reads it itself).
+  const std::string huge = "ONE.ZIP      desc\0"s + std::string(9 << 20, 'a');
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
       "ONE.ZIP\0xyzw NUL in the name\r\n../TWO/TWO.ZIP escapes\r\n"s + huge);
-  before_ = quiv_test::snapshot_directory(root_.path());
-  packet::ScanFbbs(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
-  quiv_test::ExpectedPacket fbbs{
-      "John Caller",
-      "Star-Base",
-      {{"ONE", true, true}, {"TWO", true, true}},
-      {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
-       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
-       {"TWO.ZIP", 10, date, 2, {"x"}, true}}};
-  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fbbs),
-                                                 quiv_test::ReadPacketFiles(quiv_host())),
-            "");
-  EXPECT_EQ(
-      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-      "");
+  // Sequential, and with the look-ahead threads: the packet expected and
+  // nothing else written.
+  auto scan_twice = [&](const std::string& method, const quiv_test::ExpectedPacket& expected) {
+    for (const int threads : {1, 16}) {
+      SCOPED_TRACE(method + ", " + std::to_string(threads) + " threads");
+      before_ = quiv_test::snapshot_directory(root_.path());
+      packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
+      arguments.lookup_threads = threads;
+      RunScan(method, arguments);
+      EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected),
+                                                     quiv_test::ReadPacketFiles(quiv_host())),
+                "");
+      EXPECT_EQ(quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()),
+                                            written),
+                "");
+    }
+  };
+  scan_twice("FBBS", {"John Caller",
+                      "Star-Base",
+                      {{"ONE", true, true}, {"TWO", true, true}},
+                      {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
+                       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+                       {"TWO.ZIP", 10, date, 2, {"x"}, true}}});
 
   // The database: FILES.RDX of odd length; header records with a name
   // length over 12, a position far past the end, positions all over a TXT
@@ -240,20 +285,88 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "HDR" / "FDB1.HDR", headers);
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
-  before_ = quiv_test::snapshot_directory(root_.path());
-  packet::ScanFdb(*state_, {"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999});
-  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(fdb),
-                                                 quiv_test::ReadPacketFiles(quiv_host())),
-            "");
-  EXPECT_EQ(
-      quiv_test::describe_changes(before_, quiv_test::snapshot_directory(root_.path()), written),
-      "");
+  scan_twice("FDB", fdb);
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
   Scan("FBBS", {2026, 3, 2}, 999);
   EXPECT_EQ(screen_text(12, 5, 70),
             std::string(27, ' ') + "[ Position 302 ]" + std::string(27, ' '));
+}
+
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The look-ahead threads change when files are looked up, never what the
+// packet holds: the same bytes, the same find data block, the same progress
+// line as the sequential scan, with files and lists missing, a file database
+// area without a TXT file and one in no FILES.RDX entry, for both methods.
+TEST_F(ScanTest, LookAheadPacketIsTheSequentialOne) {
+  const std::size_t threads_before = ThreadCount();
+  for (const std::string method : {"FBBS", "FDB"}) {
+    for (const int days_back : {999, 3}) {
+      SCOPED_TRACE(method + ", days back " + std::to_string(days_back));
+      packet::ScanArguments arguments = WriteLookAheadBbs(method, {2026, 3, 20}, days_back);
+      arguments.lookup_threads = 1;
+      ASSERT_TRUE(RunScan(method, arguments));
+      const quiv_test::PacketFiles sequential = quiv_test::ReadPacketFiles(quiv_host());
+      const machine::FindData block = state_->find_data;
+      const std::string progress = screen_text(12, 5, 70);
+      ASSERT_GT(sequential.files_dat.size(), 29u * 20);  // area 7 is in it
+
+      for (const int threads : {2, 16}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        state_->find_data = {};
+        machine_->screen().clear();
+        arguments.lookup_threads = threads;
+        ASSERT_TRUE(RunScan(method, arguments));
+        const quiv_test::PacketFiles pooled = quiv_test::ReadPacketFiles(quiv_host());
+        EXPECT_EQ(quiv_test::DescribePacketDifferences(sequential, pooled), "");
+        EXPECT_TRUE(pooled == sequential);
+        EXPECT_EQ(state_->find_data.bytes, block.bytes);
+        EXPECT_EQ(screen_text(12, 5, 70), progress);
+        EXPECT_EQ(ThreadCount(), threads_before);  // none outlives its scan
+      }
+    }
+  }
+}
+
+// A hang-up in the middle of a scan stops it at the next look at the line,
+// sequential or with its pool: false, the packet files closed short of the
+// whole and the area counters never stored, no thread left behind.
+TEST_F(ScanTest, HangUpStopsTheScan) {
+  const std::size_t threads_before = ThreadCount();
+  for (const std::string method : {"FBBS", "FDB"}) {
+    for (const int threads : {1, 16}) {
+      SCOPED_TRACE(method + ", " + std::to_string(threads) + " threads");
+      packet::ScanArguments arguments = WriteLookAheadBbs(method, {1997, 3, 1}, 998);
+      arguments.lookup_threads = threads;
+      ASSERT_TRUE(RunScan(method, arguments));
+      const quiv_test::PacketFiles whole = quiv_test::ReadPacketFiles(quiv_host());
+      // The date window asks for today once per file: the tenth file hangs
+      // up, and its scan then takes longer than one look at the line.
+      int files = 0;
+      arguments.today = [&files] {
+        if (++files == 10) {
+          std::raise(SIGHUP);
+          std::this_thread::sleep_for(packet::ScanStop::kInterval * 2);
+        }
+        return machine::DosDate{1997, 3, 1, 0};
+      };
+      EXPECT_FALSE(RunScan(method, arguments));
+      EXPECT_EQ(files, 10);
+      const quiv_test::PacketFiles stopped = quiv_test::ReadPacketFiles(quiv_host());
+      EXPECT_GT(stopped.files_dat.size(), 0u);
+      EXPECT_LE(stopped.files_dat.size(), 29u * 10);
+      EXPECT_EQ(stopped.files_dat, whole.files_dat.substr(0, stopped.files_dat.size()));
+      for (int k = 1; k <= kAreaCount; ++k) {
+        ASSERT_EQ(stopped.areas_dat.substr((k + 1) * 255 + 246, 8), std::string(8, '\0')) << k;
+      }
+      EXPECT_EQ(ThreadCount(), threads_before);
+    }
+  }
 }
 
 TEST_F(ScanTest, NoAreaSelected) {

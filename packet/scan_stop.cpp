@@ -1,0 +1,25 @@
+#include "packet/scan_stop.h"
+
+#include <time.h>
+
+#include "term/serial_port.h"
+
+namespace packet {
+
+bool CallerHasGone(term::Terminal& terminal) {
+  if (terminal.remote()) return term::CarrierPresent(terminal) == 0;
+  return terminal.machine.hung_up();
+}
+
+void ScanStop::check_now() {
+  next_check_ = now() + kInterval;
+  if (CallerHasGone(terminal_)) throw ScanStopped();
+}
+
+std::chrono::nanoseconds ScanStop::now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+}  // namespace packet
