@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "records/packet_records.h"
 #include "tools/sample_bbs/file_database.h"
 #include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/records.h"
@@ -51,6 +52,32 @@ Bytes TagRecord(const std::string& name, std::uint16_t area_position) {
   return record;
 }
 
+// The reader's packet target takes four length bytes, then AREAS.DAT,
+// FILES.DAT and DESC.DAT one after the other: a packet of two areas, the
+// first with two files, the second with one, as the door writes it.
+Bytes PacketSeed() {
+  using records::FilesRecordFields;
+  auto area = [](std::string_view name, std::uint32_t first, std::uint32_t count) {
+    auto record = records::AreaRecord(name, true);
+    records::SetAreaCounters(record, first, count);
+    return record;
+  };
+  const FilesRecordFields files[] = {{"GAME.ZIP", 1200, 0x3521, 1, 2, 1},
+                                     {"TOOLS.ARJ", 300, 0x3522, 3, 1, 1},
+                                     {"FAQ.TXT", 45, 0x3523, 4, 1, 2}};
+  Bytes bytes = {'\x04', '\x00', '\x03', '\x00'};  // 4 area records, 3 file records
+  auto append = [&bytes](const auto& record) { bytes.append(record.begin(), record.end()); };
+  append(records::AreasHeaderRecord("John Caller"));
+  append(records::AreasHeaderRecord("Star Base BBS"));
+  append(area("Games", 1, 2));
+  append(area("Text Files", 3, 1));
+  for (const FilesRecordFields& fields : files) append(records::FilesRecord(fields));
+  for (const char* line : {"A game", "with a second line", "Tools", "Questions"}) {
+    append(records::DescRecord(line, records::DescFill::kSpaces));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void WriteFuzzSeeds(const fs::path& dir) {
@@ -96,6 +123,7 @@ void WriteFuzzSeeds(const fs::path& dir) {
                            Bytes("\x1bOA\x1b[D\x1b\x1bx"), Bytes("HdQ")}) {
     seeds.add("keys", keys);
   }
+  seeds.add("packet_records", PacketSeed());
 }
 
 }  // namespace sample_bbs
