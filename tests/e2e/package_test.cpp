@@ -61,6 +61,12 @@ TEST_F(PackageTest, InstalledDoorRunsTheSampleBbsCall) {
   const auto version = quiv_test::run_door({"--version"}, {}, root.path(), kStepTimeoutMs, {},
                                            door.string());
   EXPECT_EQ(version.stdout_text, std::string("quivdoor ") + QUIV_VERSION + "\n");
+  // The caller's reader and the sysop's area tool come with it.
+  for (const char* program : {"quivread", "quivdoor-areas"}) {
+    const auto help = quiv_test::run_door({"--help"}, {}, root.path(), kStepTimeoutMs, {},
+                                          installed(std::string("usr/bin/") + program).string());
+    EXPECT_EQ(help.exit_code, 0) << program << ": " << help.stderr_text;
+  }
 
   const auto bbs = sample_bbs::WriteSampleBbs(root / "bbs");
   const fs::path received = root / "received";
