@@ -47,7 +47,9 @@ std::string TakeCallerKeyBytes(Terminal& terminal) {
       continue;
     }
     const auto now = steady_clock::now();
-    if (bytes.empty() || now >= deadline || terminal.machine.hung_up()) {
+    // A lost carrier brings no more bytes, and would wake the wait at once.
+    const bool line_gone = terminal.remote() && CarrierPresent(terminal) == 0;
+    if (bytes.empty() || now >= deadline || terminal.machine.hung_up() || line_gone) {
       key.length = bytes.size();
       break;
     }
