@@ -90,7 +90,8 @@ TEST(Descriptions, WrittenListReadsBackThroughTheDoorsReader) {
       [](std::string_view name) -> std::optional<packet::FoundFile> {
         return packet::FoundFile{std::string(name), 0, 0};
       },
-      [](std::uint16_t) { return true; }};
+      [](std::uint16_t) { return true; },
+      {}};
   std::vector<ListedFile> read;
   packet::ReadFbbsList(source, [&](packet::FbbsEntry&& entry) {
     read.push_back({entry.file.name, entry.lines});

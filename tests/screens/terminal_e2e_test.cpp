@@ -290,21 +290,24 @@ TEST_F(TerminalE2eTest, FunctionKeysChangeOnlyTheStatusBar) {
   for (int row = 1; row <= 23; ++row) upper.push_back(console.row_text(row));
   door->clear_caller_bytes();
 
+  // The console's redraw may come in pieces: the whole second layout is awaited.
   door->send_console_key(Key::kF2);
-  ASSERT_TRUE(door->wait_console_text("Voice: ")) << console.dump();
-  EXPECT_EQ(console.text_at(25, 1, 7), "Data:  ");
-  EXPECT_EQ(console.text_at(24, 23, 11), "Last call: ");
-  EXPECT_EQ(console.text_at(25, 23, 14), "Times called: ");
+  EXPECT_TRUE(door->wait_until([&] {
+    return console.contains("Voice: ") && console.text_at(25, 1, 7) == "Data:  " &&
+           console.text_at(24, 23, 11) == "Last call: " &&
+           console.text_at(25, 23, 14) == "Times called: ";
+  })) << console.dump();
 
   door->send_console_key(Key::kF10);
-  ASSERT_TRUE(door->wait_until([&] {
-    return console.row_text(24) == std::string(80, ' ') && console.cell(24, 1).bg == 0;
+  EXPECT_TRUE(door->wait_until([&] {
+    return console.row_text(24) == std::string(80, ' ') && console.cell(24, 1).bg == 0 &&
+           console.row_text(25) == std::string(80, ' ');
   })) << console.dump();
-  EXPECT_EQ(console.row_text(25), std::string(80, ' '));
 
   door->send_console_key(Key::kF1);
-  ASSERT_TRUE(door->wait_console_text("[F9] for Help")) << console.dump();
-  EXPECT_EQ(console.cell(24, 1).bg, 7);
+  EXPECT_TRUE(door->wait_until([&] {
+    return console.contains("[F9] for Help") && console.cell(24, 1).bg == 7;
+  })) << console.dump();
 
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(console.row_text(row), upper[row - 1]) << row;
   // The cursor's way back may come in a later piece than the bar's text.
