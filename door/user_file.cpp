@@ -40,9 +40,8 @@ constexpr std::chrono::seconds kLockPatience{30};
 class LockedUserFile {
  public:
   explicit LockedUserFile(DoorState& state) : file_(OpenUserFile(state)) {
-    const auto wait = file_.lock_exclusive(kLockPatience, [&state] {
-      return state.machine.hung_up() || term::CarrierPresent(state.terminal) == 0;
-    });
+    const auto wait =
+        file_.lock_exclusive(kLockPatience, [&state] { return term::CallerHasGone(state.terminal); });
     if (wait == machine::BinaryFile::LockWait::kGaveUp) throw CallerGone{};
     if (wait == machine::BinaryFile::LockWait::kTimedOut) {
       const std::string path = UserFilePath(state);

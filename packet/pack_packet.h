@@ -12,7 +12,7 @@ namespace packet {
 // Returns the packet name when it was found (the find data block then
 // describes it); on a compression failure shows its message and returns
 // nullopt. A caller who goes during the scan stops it: nullopt at once, with
-// nothing shown and no archiver run (CallerHasGone then says so).
+// nothing shown and no archiver run (term::CallerHasGone then says so).
 std::optional<std::string> PackPacket(door::DoorState& state, const std::string& days_text);
 
 // The days back of a days text: its leading decimal digits, at most 999.

@@ -6,14 +6,9 @@
 
 namespace packet {
 
-bool CallerHasGone(term::Terminal& terminal) {
-  if (terminal.remote()) return term::CarrierPresent(terminal) == 0;
-  return terminal.machine.hung_up();
-}
-
 void ScanStop::check_now() {
   next_check_ = now() + kInterval;
-  if (CallerHasGone(terminal_)) throw ScanStopped();
+  if (term::CallerHasGone(terminal_)) throw ScanStopped();
 }
 
 std::chrono::nanoseconds ScanStop::now() {

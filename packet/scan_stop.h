@@ -16,9 +16,6 @@ struct ScanStopped : std::runtime_error {
   ScanStopped() : std::runtime_error("the caller has gone") {}
 };
 
-// The carrier is gone on a remote call, or a hang-up signal came on a local one.
-bool CallerHasGone(term::Terminal& terminal);
-
 class ScanStop {
  public:
   static constexpr std::chrono::milliseconds kInterval{10};

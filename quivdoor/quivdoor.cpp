@@ -15,7 +15,7 @@
 #include "machine/program.h"
 #include "packet/pack_packet.h"
 #include "packet/packet_request.h"
-#include "packet/scan_stop.h"
+#include "term/serial_port.h"
 #include "screens/area_selection.h"
 #include "screens/help_screen.h"
 #include "screens/main_menu.h"
@@ -44,7 +44,7 @@ Flow PacketRoad(DoorState& state) {
   }
   const std::optional<std::string> packet_name = packet::PackPacket(state, request.days_text);
   if (!packet_name) {
-    return packet::CallerHasGone(state.terminal) ? Flow::kNormalExit : Flow::kMainMenu;
+    return term::CallerHasGone(state.terminal) ? Flow::kNormalExit : Flow::kMainMenu;
   }
   return transfer::DownloadPacket(state, *packet_name, request.days_text);
 }

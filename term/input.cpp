@@ -47,9 +47,8 @@ std::string TakeCallerKeyBytes(Terminal& terminal) {
       continue;
     }
     const auto now = steady_clock::now();
-    // A lost carrier brings no more bytes, and would wake the wait at once.
-    const bool line_gone = terminal.remote() && CarrierPresent(terminal) == 0;
-    if (bytes.empty() || now >= deadline || terminal.machine.hung_up() || line_gone) {
+    // A caller who has gone sends no more, and would wake the wait at once.
+    if (bytes.empty() || now >= deadline || CallerHasGone(terminal)) {
       key.length = bytes.size();
       break;
     }

@@ -94,4 +94,9 @@ bool NoUartAnswers(Terminal& terminal) {
          ReadRegister(terminal, Uart::kModemStatus) == 0xFF;
 }
 
+bool CallerHasGone(Terminal& terminal) {
+  if (terminal.remote()) return CarrierPresent(terminal) == 0;
+  return terminal.machine.hung_up();
+}
+
 }  // namespace term

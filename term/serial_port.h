@@ -26,6 +26,9 @@ bool ReceiveReady(Terminal& terminal);
 char ReceiveByte(Terminal& terminal);
 // 128 while the carrier is present, 0 when it is gone.
 int CarrierPresent(Terminal& terminal);
+// The caller has gone: the carrier is lost on a remote call (a hang-up
+// signal drops every carrier), or a hang-up signal came on a local one.
+bool CallerHasGone(Terminal& terminal);
 bool BitIsSet(int value, int bit);
 
 // True when nothing answers at PortBase (every register FFh).

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "door/log.h"
-#include "door/work_directory.h"
 #include "machine/dos_path.h"
 #include "term/input.h"
 #include "term/screen_output.h"
@@ -50,16 +49,11 @@ void DrawOffer(term::Terminal& t, const std::vector<TaggedFile>& files, std::uin
 
 std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::string& tag_file_name) {
   std::vector<TaggedFile> files;
-  auto tag_file =
-      state.machine.dos().open_binary(door::WorkPath(state, tag_file_name), machine::CreateMode::kNever);
-  if (!tag_file) return files;
-  const std::uint64_t count = tag_file->length() / kTagRecordSize;
   const std::uint32_t level = SecurityLevelValue(state.caller.security_level);
+  // Two areas may share a directory: each file goes once.
   std::set<std::string> seen;
   const auto keep = state.machine.dos().keep_listings();
-  for (std::uint64_t i = 0; i < count; ++i) {
-    TagRecord record{};
-    if (tag_file->read_at(i * kTagRecordSize, record) < record.size()) break;
+  for (const TagRecord& record : ReadTagFile(state, tag_file_name).distinct) {
     const TagDecision decision = ClassifyTagRecord(record, state.areas, level);
     if (decision.verdict != TagVerdict::kLookUp) continue;
     if (LookupFile(state, decision.path) != 0) continue;
@@ -67,7 +61,6 @@ std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::str
     if (!seen.insert(host).second) continue;
     files.push_back({state.find_data.name(), state.find_data.size(), decision.path});
   }
-  tag_file->close();
   return files;
 }
 
@@ -104,10 +97,12 @@ door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>
   for (const TaggedFile& file : files) {
     host_paths.push_back(state.machine.dos().host_path(file.dos_path).string());
   }
-  state.machine.run_command(
-      DownloadCommand(state.config.dl_com, state.caller.com_port, QuotedPathList(host_paths)));
-  door::WriteLogLine(state, " D/Led " + std::to_string(files.size()) + " tagged files: " +
-                                std::to_string(total) + " bytes");
+  const machine::CommandResult sent = state.machine.run_transfer(
+      DownloadCommand(state.config.dl_com, state.caller.com_port, QuotedPathList(host_paths)),
+      state.caller.com_port);
+  const std::string amount = std::to_string(files.size()) + " tagged files: " +
+                             std::to_string(total) + " bytes";
+  door::WriteLogLine(state, (sent.succeeded() ? " D/Led " : " D/L failed: ") + amount);
   return door::Flow::kMainMenu;
 }
 

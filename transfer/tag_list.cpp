@@ -21,27 +21,6 @@ namespace {
 
 constexpr std::uint8_t kLookupMask = machine::kAttrHidden | machine::kAttrSystem;
 
-// The tag file's records, each distinct one once (a name in another case
-// for the same area is the same file), in the order the caller sent them.
-std::vector<TagRecord> ReadDistinctTagRecords(const machine::BinaryFile& file,
-                                              std::uint64_t count) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kTagRecordSize);
-  if (file.read_at(0, bytes) < bytes.size()) {
-    machine::throw_door_error(machine::DoorErrorNumber::kInputPastEnd, "tag file shrank");
-  }
-  std::vector<TagRecord> records;
-  std::set<std::pair<std::uint16_t, std::string>> seen;
-  for (std::size_t i = 0; i < count; ++i) {
-    TagRecord record;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kTagRecordSize), kTagRecordSize,
-                record.begin());
-    if (seen.emplace(TagAreaPosition(record), door::UpperCaseAscii(TagName(record))).second) {
-      records.push_back(record);
-    }
-  }
-  return records;
-}
-
 template <std::size_t N>
 void Append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& record) {
   out.insert(out.end(), record.begin(), record.end());
@@ -103,25 +82,41 @@ std::uint16_t LookupStatus(machine::DosErrorCode code) {
   }
 }
 
+TagFileRecords ReadTagFile(door::DoorState& state, const std::string& tag_file_name) {
+  const std::string tag_file_path = door::WorkPath(state, tag_file_name);
+  auto tag_file = state.machine.dos().open_binary(tag_file_path, machine::CreateMode::kNever);
+  if (!tag_file) {
+    machine::throw_file_error(
+        machine::DoorErrorNumber::kFileNotFound, "open",
+        {tag_file_path, state.machine.dos().host_path(tag_file_path).string()}, "no such file");
+  }
+  const std::uint64_t count = std::min(tag_file->length() / kTagRecordSize, kMaxTagRecords);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kTagRecordSize);
+  if (tag_file->read_at(0, bytes) < bytes.size()) {
+    machine::throw_door_error(machine::DoorErrorNumber::kInputPastEnd, "tag file shrank");
+  }
+  tag_file->close();
+  TagFileRecords tags{count * kTagRecordSize, {}};
+  std::set<std::pair<std::uint16_t, std::string>> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    TagRecord record;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kTagRecordSize), kTagRecordSize,
+                record.begin());
+    if (seen.emplace(TagAreaPosition(record), door::UpperCaseAscii(TagName(record))).second) {
+      tags.distinct.push_back(record);
+    }
+  }
+  return tags;
+}
+
 void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
-  std::uint64_t length = 0;
-  {
-    auto tag_file = state.machine.dos().open_binary(tag_file_path, machine::CreateMode::kNever);
-    if (!tag_file) {
-      machine::throw_file_error(
-          machine::DoorErrorNumber::kFileNotFound, "open",
-          {tag_file_path, state.machine.dos().host_path(tag_file_path).string()}, "no such file");
-    }
-    const std::uint64_t count = std::min(tag_file->length() / kTagRecordSize, kMaxTagRecords);
-    length = count * kTagRecordSize;
-    const std::vector<TagRecord> tags = ReadDistinctTagRecords(*tag_file, count);
-    tag_file->close();
-    if (state.config.method == "FBBS") {
-      WriteBbstagfl(state, tags);
-    } else {
-      WriteTaglistRa(state, tags);
-    }
+  const TagFileRecords tags = ReadTagFile(state, tag_file_name);
+  const std::uint64_t length = tags.length;
+  if (state.config.method == "FBBS") {
+    WriteBbstagfl(state, tags.distinct);
+  } else {
+    WriteTaglistRa(state, tags.distinct);
   }
   door::DeleteFile(state, tag_file_path);
   door::WriteLogLine(

@@ -7,11 +7,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door_state.h"
 #include "machine/dos_error.h"
+#include "transfer/tag_record.h"
 
 namespace transfer {
+
+// The accepted tag file (in the call's work directory): its length in whole
+// records (at most 1000 of them) and each distinct record once, in the
+// caller's order (a name in another case for the same area is the same file).
+struct TagFileRecords {
+  std::uint64_t length = 0;
+  std::vector<TagRecord> distinct;
+};
+TagFileRecords ReadTagFile(door::DoorState& state, const std::string& tag_file_name);
 
 // Turns the accepted tag file into the node's tag list, deletes it, logs,
 // and shows the success message. A list that cannot be written ends the

@@ -10,6 +10,7 @@
 
 #include "door/work_directory.h"
 #include "packet/packet_request.h"
+#include "term/serial_port.h"
 #include "packet/scan_stop.h"
 #include "tests/packet/packet_fixture.h"
 
@@ -171,7 +172,7 @@ TEST_F(PackPacketTest, HangUpDuringTheScanRunsNoArchiver) {
     console_->overruns = 0;
     std::raise(SIGHUP);
     EXPECT_EQ(packet::PackPacket(*state_, "999"), std::nullopt);
-    EXPECT_TRUE(packet::CallerHasGone(state_->terminal));
+    EXPECT_TRUE(term::CallerHasGone(state_->terminal));
     EXPECT_FALSE(fs::exists(quiv_host() / "args.txt"));
     EXPECT_FALSE(fs::exists(quiv_host() / "quivcomp.tmp"));
     EXPECT_FALSE(fs::exists(quiv_host() / packet_name()));

@@ -104,6 +104,20 @@ TEST_F(SendTaggedTest, EnterSendsOneBatchEscSkips) {
   }
 }
 
+// A sender that fails sent nothing: the log says so, as for the packet.
+TEST_F(SendTaggedTest, AFailedSenderIsLoggedAsFailed) {
+  state->config.dl_com = "false $1 $2";
+  WriteTagFile({MakeTagRecord("A.ZIP", 1), MakeTagRecord("a.zip", 1)});
+  const auto files = transfer::TaggedFilesToSend(*state, kTagFile);
+  ASSERT_EQ(files.size(), 1u);  // the same file in another case goes once
+  line->push_input("\r");
+  EXPECT_EQ(transfer::SendTaggedFiles(*state, files), door::Flow::kMainMenu);
+  EXPECT_NE(log_text().find("Ann Tagger D/L failed: 1 tagged files: 100 bytes\r\n"),
+            std::string::npos)
+      << log_text();
+  EXPECT_EQ(log_text().find("D/Led"), std::string::npos);
+}
+
 TEST_F(SendTaggedTest, LostCarrierEndsTheCallAndNothingToSendSaysSo) {
   state->config.dl_com = "touch ran";
   WriteTagFile({MakeTagRecord("B.ZIP", 3)});
