@@ -70,19 +70,6 @@ void BinaryFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> da
   }
 }
 
-void BinaryFile::lock_exclusive() {
-  if (read_only_) {
-    throw_file_error(DoorErrorNumber::kPermissionDenied, "lock", name_, "opened read-only");
-  }
-  length_.reset();  // others may have written it before they let go
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (host::retry([&] { return ::fcntl(fd_, F_SETLKW, &whole); }) != 0) {
-    throw_host_error("fcntl(F_SETLKW)", name_, errno);
-  }
-}
-
 BinaryFile::LockWait BinaryFile::lock_exclusive(std::chrono::milliseconds limit,
                                                 const std::function<bool()>& give_up) {
   if (read_only_) {

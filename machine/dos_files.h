@@ -113,11 +113,9 @@ class BinaryFile {
   // (fewer at the end of the file; 0 past it).
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> data);
-  // Exclusive advisory lock on the whole file (fcntl), waiting for it.
+  // Exclusive advisory lock on the whole file (fcntl), waiting for it until
+  // `give_up` says so (asked every few milliseconds) or `limit` has passed.
   // Closing the file also releases it.
-  void lock_exclusive();
-  // The same, but the wait ends when `give_up` says so (asked every few
-  // milliseconds) or after `limit`, whichever comes first.
   enum class LockWait { kLocked, kGaveUp, kTimedOut };
   LockWait lock_exclusive(std::chrono::milliseconds limit, const std::function<bool()>& give_up);
   void unlock();

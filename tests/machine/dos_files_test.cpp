@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/machine/dos_fixture.h"
 
 namespace quiv_test {
@@ -224,7 +226,8 @@ TEST_F(DosFilesTest, LengthIsFreshOnceLocked) {
   std::optional<machine::BinaryFile> file = dos().open_binary("C:\\USERS.DAT", CreateMode::kNever);
   ASSERT_TRUE(file.has_value());
   write_file_bytes(host, std::string(300, 'u'));  // another node, between open and lock
-  file->lock_exclusive();
+  ASSERT_EQ(file->lock_exclusive(std::chrono::seconds(5), [] { return false; }),
+            machine::BinaryFile::LockWait::kLocked);
   EXPECT_EQ(file->length(), 300u);
   file->unlock();
 }
@@ -248,11 +251,13 @@ TEST_F(DosFilesTest, ExclusiveLockOnTheWholeFile) {
   std::optional<machine::BinaryFile> file = dos().open_binary("C:\\USERS.DAT", CreateMode::kIfMissing);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(lock_type_seen_by_another_process(), F_UNLCK);
-  file->lock_exclusive();
+  ASSERT_EQ(file->lock_exclusive(std::chrono::seconds(5), [] { return false; }),
+            machine::BinaryFile::LockWait::kLocked);
   EXPECT_EQ(lock_type_seen_by_another_process(), F_WRLCK);
   file->unlock();
   EXPECT_EQ(lock_type_seen_by_another_process(), F_UNLCK);
-  file->lock_exclusive();
+  ASSERT_EQ(file->lock_exclusive(std::chrono::seconds(5), [] { return false; }),
+            machine::BinaryFile::LockWait::kLocked);
   file->close();
   EXPECT_EQ(lock_type_seen_by_another_process(), F_UNLCK);
 }
