@@ -3,13 +3,12 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "tests/machine/dos_fixture.h"
 
