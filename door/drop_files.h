@@ -33,7 +33,7 @@ void CallerFromExitInfo(std::span<const std::uint8_t> file, CallerRecord& caller
 // Reads the node's DORINFO1.DEF into the caller record (stops the door with a
 // beep when it is missing).
 void ReadDorinfo(DoorState& state);
-// Reads the node's EXITINFO.BBS; removes an empty one.
+// Reads the node's EXITINFO.BBS; an empty one counts as missing.
 void ReadExitInfo(DoorState& state);
 
 // DOOR32.SYS, for a BBS that writes no DORINFO1.DEF: 11 lines, comm type

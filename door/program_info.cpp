@@ -15,13 +15,14 @@ std::string HelpText() {
        quivdoor --help | --version
 
 A file-list door for a RemoteAccess-style BBS. The BBS runs it for one caller
-after writing DORINFO1.DEF and EXITINFO.BBS into NODE_DIR (a DOS path such as
-C:\RA\NODE1); NODE 0 is a local call. /A builds and sends a packet at once.
-The exit code is always 0.
+after writing DORINFO1.DEF and EXITINFO.BBS (or DOOR32.SYS) into NODE_DIR (a
+DOS path such as C:\RA\NODE1); NODE 0 is a local call. /A builds and sends a
+packet at once. The exit code is always 0.
 
 QUIV.CFG is read from the current directory, or else from the directory of
 the program itself. Keys: RA_DIR= QUIV_DIR= TAG_DIR= METHOD=FBBS|FDB
-COMP_UTIL= DL_COM= UL_COM=
+COMP_UTIL= DL_COM= UL_COM=, and BBS_NAME= (needed with DOOR32.SYS)
+SEND_TAGGED=yes
 
 Machine settings (environment):
   QUIV_DRIVE_C .. QUIV_DRIVE_Z  host directory behind a DOS drive letter

@@ -38,17 +38,24 @@ constexpr EndStep kEndSteps[] = {
 constexpr milliseconds kLastWait(800);
 constexpr milliseconds kGroupCheck(10);
 
+// Hands the terminal's foreground to `group`. A process in the background
+// that does so gets SIGTTOU, which would stop it: it is blocked meanwhile.
+void SetForeground(int terminal_fd, pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(terminal_fd, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void ExecShell(const char* const* argv, int stdin_fd, int stdout_fd, int terminal_fd) {
   setpgid(0, 0);
   if (terminal_fd >= 0) {
     // Taken here too: the command may read the terminal before the door's
-    // tcsetpgrp, and would stop. SIGTTOU is blocked for the call.
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, nullptr);
-    tcsetpgrp(terminal_fd, getpid());
+    // tcsetpgrp, and would stop.
+    SetForeground(terminal_fd, getpid());
   }
   if (stdin_fd >= 0 && dup2(stdin_fd, STDIN_FILENO) < 0) _exit(127);
   if (stdout_fd >= 0 && dup2(stdout_fd, STDOUT_FILENO) < 0) _exit(127);
@@ -102,7 +109,9 @@ CommandProcess::CommandProcess(const std::string& command_line, int stdin_fd, in
   }
   if (pid_ == 0) ExecShell(argv, stdin_fd, stdout_fd, terminal_fd_);
   setpgid(pid_, pid_);
-  if (terminal_fd_ >= 0) tcsetpgrp(terminal_fd_, pid_);
+  // The child may have taken the foreground first: the door is then in the
+  // background already.
+  if (terminal_fd_ >= 0) SetForeground(terminal_fd_, pid_);
   exit_fd_ = OpenExitFd(pid_);
 }
 
@@ -146,14 +155,7 @@ void CommandProcess::end_group() {
 
 void CommandProcess::give_terminal_back() {
   if (terminal_fd_ < 0) return;
-  // The door is in the background now: taking the terminal back must not
-  // stop it.
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetpgrp(terminal_fd_, getpgrp());
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  SetForeground(terminal_fd_, getpgrp());
   ::close(terminal_fd_);
   terminal_fd_ = -1;
 }

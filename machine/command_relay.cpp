@@ -161,7 +161,10 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
       break;
     }
     if (exited && ready == 0) {
-      if (!to_caller.empty()) break;
+      if (!to_caller.empty()) {  // the caller took nothing for the whole stall limit
+        caller_gone = true;
+        break;
+      }
       from_command.close_read();
       continue;
     }

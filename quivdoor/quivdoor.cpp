@@ -57,8 +57,13 @@ Flow TagFileRoad(DoorState& state) {
     case UploadResult::Outcome::kMainMenu: return Flow::kMainMenu;
     case UploadResult::Outcome::kAccepted: break;
   }
-  std::vector<transfer::TaggedFile> tagged;
-  if (SendsTaggedFiles(state.config)) tagged = transfer::TaggedFilesToSend(state, upload.tag_file_name);
+  if (!SendsTaggedFiles(state.config)) {
+    transfer::WriteTagList(state, upload.tag_file_name);
+    return Flow::kMainMenu;
+  }
+  // Looked up before the tag list deletes the tag file.
+  const std::vector<transfer::TaggedFile> tagged =
+      transfer::TaggedFilesToSend(state, upload.tag_file_name);
   transfer::WriteTagList(state, upload.tag_file_name);
   return transfer::SendTaggedFiles(state, tagged);
 }

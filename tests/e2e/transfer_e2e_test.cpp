@@ -393,6 +393,8 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
       EXPECT_NE(log_text().find("John Caller U/Led a TAG-File QUIVStar.NEW: 45bytes\r\n"),
                 std::string::npos)
           << log_text();
+      // Without SEND_TAGGED the door offers nothing itself.
+      EXPECT_EQ(door->caller_bytes().find("tagged files"), std::string::npos);
     } else {
       EXPECT_TRUE(door->wait_caller_text("Was NOT received successfuly! Please try again..."))
           << door->caller_screen().dump();
