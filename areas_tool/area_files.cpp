@@ -12,7 +12,7 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
-#include "areas_tool/replace_file.h"
+#include "machine/replace_file.h"
 #include "machine/dos_path.h"
 
 namespace areas_tool {
@@ -145,7 +145,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     files.push_back(std::move(listed_file));
   }
   const fs::path list = directory / contents.files_bbs_name.value_or(std::string(kFilesBbs));
-  ReplaceFile(list, FilesBbsText(files));
+  machine::replace_file(list, FilesBbsText(files));
   // The rename has just changed the directory's time: the list takes it on.
   if (const auto info = Stat(directory)) {
     const timespec times[2] = {info->st_atim, info->st_mtim};

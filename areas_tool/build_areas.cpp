@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "areas_tool/ra_files.h"
-#include "areas_tool/replace_file.h"
+#include "machine/replace_file.h"
 
 namespace areas_tool {
 namespace {
@@ -51,12 +51,12 @@ BuildReport BuildAreas(const std::vector<AreaLine>& areas, const machine::PathRe
   const fs::path files_ra = RaFile(paths, options.ra_dir, "FILES.RA");
   const std::string records = FilesRaBytes(areas);
   if (ReadIfThere(files_ra) != records) {
-    ReplaceFile(files_ra, records);
+    machine::replace_file(files_ra, records);
     report.files_ra_written = true;
   }
   const fs::path config_ra = RaFile(paths, options.ra_dir, "CONFIG.RA");
   if (ReadIfThere(config_ra).value_or("").empty()) {
-    ReplaceFile(config_ra, ConfigRaBytes(options.log_name));
+    machine::replace_file(config_ra, ConfigRaBytes(options.log_name));
     report.config_ra_written = true;
   }
   return report;

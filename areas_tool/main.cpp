@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areas_tool/build_areas.h"
+#include "machine/cp437.h"
 #include "machine/drives.h"
 
 namespace {
@@ -59,8 +60,10 @@ int Run(const Arguments& arguments) {
   const areas_tool::BuildReport report =
       areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name});
   for (const auto& area : report.areas) {
-    for (const auto& warning : area.update.warnings) Complain(area.area->name + ": " + warning);
-    std::cout << area.area->name << ": " << ResultText(area.update.result);
+    // The name is kept as CP437, as FILES.RA holds it; the terminal reads UTF-8.
+    const std::string name = machine::Cp437ToUtf8(area.area->name);
+    for (const auto& warning : area.update.warnings) Complain(name + ": " + warning);
+    std::cout << name << ": " << ResultText(area.update.result);
     if (area.update.result == areas_tool::AreaResult::kWritten ||
         area.update.result == areas_tool::AreaResult::kUnchanged) {
       std::cout << " (" << area.update.files << (area.update.files == 1 ? " file)" : " files)");

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cwchar>
 #include <string>
@@ -192,7 +193,11 @@ int run(BrowserModel& model) {
     draw(model);
     wint_t key = 0;
     const int kind = get_wch(&key);
-    if (kind == ERR) continue;
+    // A terminal that has gone gives ERR for ever; the tags are kept already.
+    if (kind == ERR) {
+      if (errno == EINTR) continue;
+      return kExitOk;
+    }
     const std::size_t page = l.list_height();
     if (kind == KEY_CODE_YES) {
       model.set_message("");

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "reader/replace_file.h"
+#include "machine/replace_file.h"
 
 namespace reader {
 namespace {
@@ -120,7 +120,7 @@ void SaveTags(const std::filesystem::path& state_file, std::string_view key, con
   }
   std::string mine(key);
   for (const Tag& tag : tags.tags()) mine += " " + std::to_string(tag.area) + ":" + escape(tag.name);
-  ReplaceFile(state_file, kept + mine + "\n");
+  machine::replace_file(state_file, kept + mine + "\n");
 }
 
 }  // namespace reader

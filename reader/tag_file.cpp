@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "reader/bad_packet.h"
-#include "reader/replace_file.h"
+#include "machine/replace_file.h"
 #include "records/packet_name.h"
 #include "records/tag_record.h"
 
@@ -81,7 +81,7 @@ void WriteTagFile(const std::filesystem::path& path, const TagSet& tags) {
     const records::TagRecord record = records::MakeTagRecord(tag.name, tag.area);
     bytes.append(record.begin(), record.end());
   }
-  ReplaceFile(path, bytes);
+  machine::replace_file(path, bytes);
 }
 
 }  // namespace reader

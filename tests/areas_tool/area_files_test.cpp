@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "areas_tool/replace_file.h"
+#include "machine/replace_file.h"
 #include "tests/areas_tool/area_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -142,11 +142,12 @@ TEST_F(AreaFilesTest, ReplaceFileKeepsPermissionsAndFailsWithoutTrace) {
   fs::create_directories(Dir());
   write_file_bytes(List(), "old");
   fs::permissions(List(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ReplaceFile(List(), "new");
+  machine::replace_file(List(), "new");
   EXPECT_EQ(read_file_bytes(List()), "new");
   EXPECT_EQ(fs::status(List()).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_THROW(ReplaceFile(temp.path() / "no such dir" / "FILES.RA", "x"), std::system_error);
+  EXPECT_THROW(machine::replace_file(temp.path() / "no such dir" / "FILES.RA", "x"),
+               std::system_error);
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
 }
 

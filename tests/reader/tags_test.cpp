@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "reader/bad_packet.h"
 #include "reader/state_file.h"
@@ -35,7 +36,10 @@ TEST(TagFile, BytesTheDoorReadsAndBack) {
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15) + std::string("\x01" "A\0\0\0\0\0\0\0\0\0\0\0\x2C\x01", 15) +
                 std::string("\x0C" "ABCDEFGH.\x8E\x99Z\x02\x00", 15));
   EXPECT_EQ(reader::ReadTagFile(path), tags);
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  // Nothing but the tag file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator{}),
+            1);
   // No tags: no file, since the door refuses an empty one.
   reader::WriteTagFile(path, TagSet{});
   EXPECT_FALSE(std::filesystem::exists(path));

@@ -75,7 +75,8 @@ int run_on(int line, const std::vector<std::string>& argv, const fs::path& direc
       if (fds[1].revents != 0) {
         const ssize_t n = read(line, buffer, sizeof buffer);
         if (n > 0) write_all(pair[0], buffer, static_cast<std::size_t>(n));
-        if (n == 0) break;
+        // The door's end closed (a pty then reads EIO): the transfer is over.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
       }
     }
     close(pair[0]);

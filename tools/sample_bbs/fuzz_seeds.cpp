@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/packet_records.h"
+#include "records/tag_record.h"
 #include "tools/sample_bbs/file_database.h"
 #include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/records.h"
@@ -16,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kUserRecordSize = 300;
-constexpr std::size_t kTagRecordSize = 15;
-constexpr std::size_t kTagNameRoom = 12;
 
 class Seeds {
  public:
@@ -46,10 +45,8 @@ Bytes UserRecord(const std::string& name) {
 }
 
 Bytes TagRecord(const std::string& name, std::uint16_t area_position) {
-  Bytes record(kTagRecordSize, '\0');
-  PutText(record, 0, name.substr(0, kTagNameRoom), kTagNameRoom);
-  PutU16(record, 13, area_position);
-  return record;
+  const records::TagRecord record = records::MakeTagRecord(name, area_position);
+  return Bytes(record.begin(), record.end());
 }
 
 // The reader's packet target takes four length bytes, then AREAS.DAT,
@@ -111,7 +108,7 @@ void WriteFuzzSeeds(const fs::path& dir) {
   for (const SampleArea* area : bbs.visible_areas()) {
     ++position;
     for (const SampleFile& file : area->files) {
-      if (!file.disk_name.empty() && tags.size() < 20 * kTagRecordSize) {
+      if (!file.disk_name.empty() && tags.size() < 20 * records::kTagRecordSize) {
         tags += TagRecord(file.disk_name, position);
       }
     }

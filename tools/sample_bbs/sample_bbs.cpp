@@ -132,15 +132,6 @@ void write_area(const SampleArea& area) {
 
 }  // namespace
 
-std::string TagFileName(std::string_view bbs_name) {
-  std::string prefix(bbs_name.substr(0, 4));
-  for (char& c : prefix) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x7F || (!std::isalnum(byte) && c != '-' && c != '_')) c = '-';
-  }
-  return "QUIV" + prefix + ".NEW";
-}
-
 SampleBbs DescribeSampleBbs(const fs::path& root, const SampleOptions& options) {
   SampleBbs bbs;
   bbs.root = fs::absolute(root).lexically_normal();

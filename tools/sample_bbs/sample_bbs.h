@@ -145,11 +145,6 @@ SampleBbs WriteSampleBbs(const std::filesystem::path& root, const SampleOptions&
 // The same description of an existing set-up, without writing anything.
 SampleBbs DescribeSampleBbs(const std::filesystem::path& root, const SampleOptions& options = {});
 
-// The name the door asks the caller to upload the tag file under: "QUIV",
-// the BBS name's first four characters (any but a letter, digit, "-" or "_"
-// as "-"), ".NEW".
-std::string TagFileName(std::string_view bbs_name);
-
 // Host path of a DOS path under a drive table (letter -> host directory).
 std::filesystem::path ResolveDosPath(const std::map<char, std::filesystem::path>& drives,
                                      std::string_view dos_path);

@@ -1,4 +1,4 @@
-#include "areas_tool/replace_file.h"
+#include "machine/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <string>
 #include <system_error>
 
-namespace areas_tool {
+#include "machine/host_io.h"
+
+namespace machine {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path) {
@@ -23,7 +25,7 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
   // A leading dot and the X's make a name that is no DOS name: the door's
   // directory searches never see it.
   std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -39,12 +41,7 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
   struct stat old_info {};
   const mode_t mode = stat(path.c_str(), &old_info) == 0 ? (old_info.st_mode & 07777) : NewFileMode();
   if (fchmod(fd, mode) != 0) give_up("cannot set the permissions of");
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) give_up("cannot write");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (host::write_all(fd, bytes.data(), bytes.size()) < 0) give_up("cannot write");
   if (fsync(fd) != 0) give_up("cannot write");
   if (close(fd) != 0) {
     const int saved = errno;
@@ -60,4 +57,4 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
   }
 }
 
-}  // namespace areas_tool
+}  // namespace machine
