@@ -12,8 +12,8 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
-#include "machine/replace_file.h"
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
+#include "machine/host/replace_file.h"
 
 namespace areas_tool {
 namespace {

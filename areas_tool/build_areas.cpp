@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "areas_tool/ra_files.h"
-#include "machine/replace_file.h"
+#include "machine/host/replace_file.h"
 
 namespace areas_tool {
 namespace {

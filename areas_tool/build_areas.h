@@ -9,7 +9,7 @@
 
 #include "areas_tool/area_files.h"
 #include "areas_tool/area_list.h"
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
 
 namespace areas_tool {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "areas_tool/build_areas.h"
-#include "machine/cp437.h"
-#include "machine/drives.h"
+#include "machine/dos/cp437.h"
+#include "machine/dos/drives.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <stdexcept>
 
-#include "door/ra_layout.h"
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
+#include "records/ra_layout.h"
 
 namespace areas_tool {
 namespace {
@@ -23,7 +23,7 @@ std::span<std::uint8_t> AsBytes(std::string& bytes) {
 }  // namespace
 
 std::string FilesRaBytes(const std::vector<AreaLine>& areas) {
-  namespace layout = door::files_ra;
+  namespace layout = records::files_ra;
   std::string bytes;
   for (const AreaLine& area : areas) {
     std::string record(layout::kRecordSize, '\0');
@@ -37,7 +37,7 @@ std::string FilesRaBytes(const std::vector<AreaLine>& areas) {
 }
 
 std::string ConfigRaBytes(std::string_view log_name) {
-  namespace layout = door::config_ra;
+  namespace layout = records::config_ra;
   std::string bytes(layout::kSize, '\0');
   PutText(bytes, layout::kLogName, log_name, layout::kLogNameRoom);
   return bytes;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "machine/console.h"
-#include "machine/line.h"
+#include "machine/console/console.h"
+#include "machine/line/line.h"
 #include "machine/machine.h"
 #include "screens/area_selection.h"
 #include "screens/help_screen.h"

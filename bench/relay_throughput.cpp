@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "machine/coded_line.h"
-#include "machine/command.h"
-#include "machine/command_relay.h"
-#include "machine/dos_path.h"
-#include "machine/line.h"
+#include "machine/dos/path.h"
+#include "machine/line/coded_line.h"
+#include "machine/line/line.h"
+#include "machine/process/command.h"
+#include "machine/process/command_relay.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "machine/console.h"
+#include "machine/console/console.h"
 #include "machine/machine.h"
 #include "packet/scans.h"
 #include "tools/sample_bbs/large_bbs.h"

@@ -5,7 +5,7 @@
 #include "door/diagnosis.h"
 #include "door/exits.h"
 #include "door/text.h"
-#include "machine/program.h"
+#include "machine/dos/program.h"
 
 namespace door {
 namespace {

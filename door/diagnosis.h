@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 
 namespace door {
 

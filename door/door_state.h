@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/find_data.h"
+#include "machine/dos/find_data.h"
 #include "machine/machine.h"
 #include "term/status_bar.h"
 #include "term/terminal.h"

@@ -9,7 +9,7 @@
 #include "door/dos_helpers.h"
 #include "door/exits.h"
 #include "door/text.h"
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 
 namespace door {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "door/diagnosis.h"
 #include "door/log.h"
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 
 namespace door {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "door/door_state.h"
-#include "machine/clock.h"
+#include "machine/host/clock.h"
 
 namespace door {
 

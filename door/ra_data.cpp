@@ -7,8 +7,8 @@
 #include "door/dos_helpers.h"
 #include "door/exits.h"
 #include "door/text.h"
-#include "machine/dos_error.h"
-#include "machine/le_bytes.h"
+#include "machine/dos/error.h"
+#include "machine/host/le_bytes.h"
 
 namespace door {
 namespace {
@@ -16,10 +16,10 @@ namespace {
 // Area numbers are 16-bit signed: a record beyond this one has none.
 constexpr std::uint64_t kHighestAreaNumber = 32767;
 
-constexpr std::size_t kAreaNameLengthOffset = files_ra::kName;
-constexpr std::size_t kAreaPathLengthOffset = files_ra::kPath;
-constexpr std::size_t kDownloadLevelOffset = files_ra::kDownloadLevel;
-constexpr std::size_t kListLevelOffset = files_ra::kListLevel;
+constexpr std::size_t kAreaNameLengthOffset = records::files_ra::kName;
+constexpr std::size_t kAreaPathLengthOffset = records::files_ra::kPath;
+constexpr std::size_t kDownloadLevelOffset = records::files_ra::kDownloadLevel;
+constexpr std::size_t kListLevelOffset = records::files_ra::kListLevel;
 
 // The characters of a length-prefixed field, never beyond the record.
 std::string RecordText(std::span<const std::uint8_t> record, std::size_t length_offset) {

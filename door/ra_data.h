@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "door/door_state.h"
-#include "door/ra_layout.h"
+#include "records/ra_layout.h"
 
 namespace door {
 
@@ -18,9 +18,9 @@ inline constexpr std::string_view kConfigRaFileName = "CONFIG.RA";
 inline constexpr std::string_view kFilesRaFileName = "FILES.RA";
 inline constexpr std::string_view kFilesRaMissingMessage = "ERROR - FILES.RA is missing!";
 
-inline constexpr std::size_t kLogNameOffset = config_ra::kLogName;
-inline constexpr std::size_t kLogNameFieldSize = 1 + config_ra::kLogNameRoom;
-inline constexpr std::size_t kFilesRaRecordSize = files_ra::kRecordSize;
+inline constexpr std::size_t kLogNameOffset = records::config_ra::kLogName;
+inline constexpr std::size_t kLogNameFieldSize = 1 + records::config_ra::kLogNameRoom;
+inline constexpr std::size_t kFilesRaRecordSize = records::files_ra::kRecordSize;
 inline constexpr std::size_t kAreaColumnWidth = 40;
 
 // The log file name from CONFIG.RA's field at 1410: trimmed, upper-cased, the

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/exits.h"
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 #include "term/serial_port.h"
 
 namespace door {

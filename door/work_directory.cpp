@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 
 namespace door {
 namespace {

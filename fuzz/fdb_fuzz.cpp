@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_door.h"
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 #include "packet/fbbs_list.h"
 #include "packet/fdb_records.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_door.h"
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 #include "packet/fdb_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

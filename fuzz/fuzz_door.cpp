@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "door/ra_data.h"
-#include "machine/drives.h"
+#include "machine/dos/drives.h"
 
 namespace quiv_fuzz {
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 
 #include "door/door_state.h"
 #include "door/exits.h"
-#include "machine/console.h"
+#include "machine/console/console.h"
 #include "machine/machine.h"
 
 namespace quiv_fuzz {

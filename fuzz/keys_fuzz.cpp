@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_door.h"
-#include "machine/line.h"
+#include "machine/line/line.h"
 #include "term/input.h"
 #include "term/terminal.h"
 

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "machine/coded_line.h"
-#include "machine/command.h"
-#include "machine/command_relay.h"
+#include "machine/line/coded_line.h"
+#include "machine/process/command.h"
+#include "machine/process/command_relay.h"
 
 namespace machine {
 namespace {

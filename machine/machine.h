@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "machine/command.h"
-#include "machine/console.h"
-#include "machine/dos_files.h"
-#include "machine/hang_up.h"
-#include "machine/port_bus.h"
-#include "machine/screen_buffer.h"
+#include "machine/console/console.h"
+#include "machine/console/screen_buffer.h"
+#include "machine/dos/files.h"
+#include "machine/line/hang_up.h"
+#include "machine/line/port_bus.h"
+#include "machine/process/command.h"
 
 namespace machine {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "machine/clock.h"
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
+#include "machine/host/clock.h"
 
 namespace packet {
 

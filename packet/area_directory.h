@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 #include "packet/fbbs_list.h"
 
 namespace packet {

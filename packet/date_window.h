@@ -7,7 +7,7 @@
 #include <ctime>
 #include <functional>
 
-#include "machine/clock.h"
+#include "machine/host/clock.h"
 
 namespace packet {
 

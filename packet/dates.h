@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/clock.h"
+#include "machine/host/clock.h"
 
 namespace packet {
 

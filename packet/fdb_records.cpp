@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 #include "packet/fbbs_list.h"
 
 namespace packet {

@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "door/ra_layout.h"
+#include "records/ra_layout.h"
 
 namespace packet {
 
 namespace config_ra {
-inline constexpr int kFileDatabaseLengthOffset = door::config_ra::kFdbDirectory;
-inline constexpr int kFileDatabaseTextOffset = door::config_ra::kFdbDirectory + 1;
-inline constexpr int kFileDatabaseMaxLength = door::config_ra::kFdbDirectoryRoom;
+inline constexpr int kFileDatabaseLengthOffset = records::config_ra::kFdbDirectory;
+inline constexpr int kFileDatabaseTextOffset = records::config_ra::kFdbDirectory + 1;
+inline constexpr int kFileDatabaseMaxLength = records::config_ra::kFdbDirectoryRoom;
 }  // namespace config_ra
 
 namespace fdb_header {

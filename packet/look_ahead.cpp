@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/open_directory.h"
+#include "machine/host/open_directory.h"
 
 namespace packet {
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 #include "packet/scan_stop.h"
 
 namespace packet {

@@ -2,11 +2,11 @@
 
 #include "door/dos_helpers.h"
 #include "door/work_directory.h"
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
 #include "packet/archiver_command.h"
 #include "packet/dates.h"
-#include "records/packet_name.h"
 #include "packet/scans.h"
+#include "records/packet_name.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 #include "records/packet_records.h"
 
 namespace packet {

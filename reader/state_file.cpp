@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/replace_file.h"
+#include "machine/host/replace_file.h"
 
 namespace reader {
 namespace {

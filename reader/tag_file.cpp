@@ -5,8 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "machine/host/replace_file.h"
 #include "reader/bad_packet.h"
-#include "machine/replace_file.h"
 #include "records/packet_name.h"
 #include "records/tag_record.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 
 namespace reader {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 
 namespace records {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/le_bytes.h"
+#include "machine/host/le_bytes.h"
 
 namespace records {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "machine/clock.h"
 #include "door/log.h"
 #include "door/user_file.h"
+#include "machine/host/clock.h"
 #include "screens/cp437_text.h"
 #include "term/input.h"
 #include "term/screen_output.h"

@@ -1,6 +1,6 @@
 #include "screens/cp437_text.h"
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 
 namespace screens {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "machine/le_bytes.h"
-#include "machine/uart.h"
+#include "machine/host/le_bytes.h"
+#include "machine/line/uart.h"
 #include "term/caller_keys.h"
 
 namespace term {

@@ -8,7 +8,7 @@
 
 #include "door/door_state.h"
 #include "door/flow.h"
-#include "machine/find_data.h"
+#include "machine/dos/find_data.h"
 
 namespace transfer {
 

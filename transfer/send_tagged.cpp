@@ -4,7 +4,7 @@
 #include <set>
 
 #include "door/log.h"
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
 #include "term/input.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"

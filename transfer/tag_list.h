@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 #include "transfer/tag_record.h"
 
 namespace transfer {

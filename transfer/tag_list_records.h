@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "machine/find_data.h"
+#include "machine/dos/find_data.h"
 #include "transfer/tag_record.h"
 
 namespace transfer {

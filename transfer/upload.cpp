@@ -1,9 +1,9 @@
 #include "transfer/upload.h"
 
 #include "door/work_directory.h"
-#include "machine/dos_error.h"
-#include "machine/dos_path.h"
-#include "machine/find_data.h"
+#include "machine/dos/error.h"
+#include "machine/dos/find_data.h"
+#include "machine/dos/path.h"
 #include "records/packet_name.h"
 #include "term/input.h"
 #include "term/screen_output.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "machine/replace_file.h"
-#include "tests/areas_tool/area_tree.h"
+#include "machine/host/replace_file.h"
+#include "tests/support/area_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace areas_tool {

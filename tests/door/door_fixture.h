@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "door/door_state.h"
-#include "machine/console.h"
-#include "machine/dos_error.h"
+#include "machine/console/console.h"
+#include "machine/dos/error.h"
 #include "machine/machine.h"
 #include "tests/support/temp_dir.h"
 

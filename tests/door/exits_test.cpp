@@ -7,7 +7,7 @@
 #include "door/exits.h"
 #include "door/log.h"
 #include "door/startup.h"
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 
 namespace door {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "door/ra_data.h"
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
 
 namespace door {
 namespace {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/areas_tool/area_tree.h"
 #include "tests/e2e/caller_peer.h"
+#include "tests/support/area_tree.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"

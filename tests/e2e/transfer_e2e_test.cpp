@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"

@@ -1,4 +1,4 @@
-#include "machine/command_relay.h"
+#include "machine/process/command_relay.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "machine/dos_path.h"
-#include "machine/hang_up.h"
-#include "machine/line.h"
+#include "machine/dos/path.h"
+#include "machine/line/hang_up.h"
+#include "machine/line/line.h"
 #include "machine/machine.h"
 #include "tests/machine/dos_fixture.h"
 #include "tests/support/socket_pair.h"

@@ -1,4 +1,4 @@
-#include "machine/command.h"
+#include "machine/process/command.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "machine/dos_path.h"
-#include "machine/hang_up.h"
+#include "machine/dos/path.h"
+#include "machine/line/hang_up.h"
 #include "tests/machine/dos_fixture.h"
 
 namespace quiv_test {

@@ -1,4 +1,4 @@
-#include "machine/console.h"
+#include "machine/console/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "machine/cp437.h"
-#include "machine/screen_buffer.h"
+#include "machine/console/screen_buffer.h"
+#include "machine/dos/cp437.h"
 #include "tests/support/pty.h"
 #include "tests/support/vterm_screen.h"
 

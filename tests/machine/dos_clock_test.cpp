@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/clock.h"
-#include "machine/command.h"
-#include "machine/dos_path.h"
-#include "machine/program.h"
+#include "machine/dos/path.h"
+#include "machine/dos/program.h"
+#include "machine/host/clock.h"
+#include "machine/process/command.h"
 #include "tests/machine/dos_fixture.h"
 
 namespace quiv_test {

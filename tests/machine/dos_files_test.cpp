@@ -1,4 +1,4 @@
-#include "machine/dos_files.h"
+#include "machine/dos/files.h"
 
 #include <sys/resource.h>
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/dos_files.h"
-#include "tests/support/temp_dir.h"
+#include "machine/dos/files.h"
 #include "tests/support/file_times.h"
+#include "tests/support/temp_dir.h"
 
 namespace quiv_test {
 

@@ -1,4 +1,4 @@
-#include "machine/dos_path.h"
+#include "machine/dos/path.h"
 
 #include <cstdlib>
 #include <optional>

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/dos_attributes.h"
-#include "machine/dos_files.h"
+#include "machine/dos/attributes.h"
+#include "machine/dos/files.h"
 #include "tests/machine/dos_fixture.h"
 
 namespace quiv_test {

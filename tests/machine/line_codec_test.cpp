@@ -1,4 +1,4 @@
-#include "machine/line_codec.h"
+#include "machine/line/codec.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "machine/coded_line.h"
-#include "machine/line.h"
-#include "machine/line_setting.h"
+#include "machine/line/coded_line.h"
+#include "machine/line/line.h"
+#include "machine/line/setting.h"
 #include "tests/support/pty.h"
 #include "tests/support/socket_pair.h"
 

@@ -1,4 +1,4 @@
-#include "machine/line.h"
+#include "machine/line/line.h"
 
 #include <fcntl.h>
 #include <poll.h>

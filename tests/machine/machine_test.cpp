@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "machine/line.h"
+#include "machine/line/line.h"
 #include "tests/support/pty.h"
+#include "tests/support/socket_pair.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
-#include "tests/support/socket_pair.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "machine/screen_buffer.h"
+#include "machine/console/screen_buffer.h"
 
 #include <gtest/gtest.h>
 

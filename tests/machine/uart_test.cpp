@@ -1,12 +1,12 @@
-#include "machine/uart.h"
+#include "machine/line/uart.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "machine/line.h"
-#include "machine/port_bus.h"
+#include "machine/line/line.h"
+#include "machine/line/port_bus.h"
 
 namespace {
 

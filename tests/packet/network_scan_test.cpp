@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "machine/open_directory.h"
+#include "machine/host/open_directory.h"
 #include "packet/look_ahead.h"
 #include "packet/scans.h"
 #include "tests/packet/packet_fixture.h"

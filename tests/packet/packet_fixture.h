@@ -13,11 +13,11 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "machine/console.h"
+#include "machine/console/console.h"
 #include "machine/machine.h"
 #include "tests/support/expected_packet.h"
+#include "tests/support/script_console.h"
 #include "tests/support/temp_dir.h"
-#include "tests/term/script_console.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
 namespace packet_test {

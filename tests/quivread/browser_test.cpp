@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/reader/reader_fixture.h"
 #include "tests/support/door_process.h"
+#include "tests/support/small_packet.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/utf8_terminal.h"
 
@@ -15,7 +15,7 @@ using quiv_test::Key;
 
 class ReaderOnATerminal : public ::testing::Test {
  protected:
-  void SetUp() override { reader_test::WriteSmallPacket(packet); }
+  void SetUp() override { quiv_test::WriteSmallPacket(packet); }
 
   void Open(int rows = 24, int cols = 80) {
     quiv_test::DoorOptions options;

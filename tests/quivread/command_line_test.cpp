@@ -2,8 +2,8 @@
 // directory: what it prints, the tag file it writes, how it refuses.
 #include <gtest/gtest.h>
 
-#include "tests/reader/reader_fixture.h"
 #include "tests/support/door_process.h"
+#include "tests/support/small_packet.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -12,7 +12,7 @@ using quiv_test::RunResult;
 
 class QuivreadCommand : public ::testing::Test {
  protected:
-  void SetUp() override { reader_test::WriteSmallPacket(packet); }
+  void SetUp() override { quiv_test::WriteSmallPacket(packet); }
   RunResult run(std::vector<std::string> args) {
     for (std::string& arg : args) {
       if (arg == "PKT") arg = packet.string();

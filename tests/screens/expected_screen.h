@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/screen_buffer.h"
+#include "machine/console/screen_buffer.h"
 
 namespace quiv_test {
 

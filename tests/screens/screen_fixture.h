@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "machine/line.h"
+#include "machine/line/line.h"
 #include "machine/machine.h"
-#include "tests/term/script_console.h"
+#include "tests/support/script_console.h"
 
 namespace quiv_test {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 #include "tests/support/door_process.h"
 #include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@ extern "C" {
 
 #include <stdexcept>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 
 namespace quiv_test {
 

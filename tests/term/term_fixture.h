@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "machine/line.h"
+#include "machine/line/line.h"
 #include "machine/machine.h"
 #include "term/terminal.h"
-#include "tests/term/script_console.h"
+#include "tests/support/script_console.h"
 
 namespace quiv_test {
 

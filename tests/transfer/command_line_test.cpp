@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/find_data.h"
+#include "machine/dos/find_data.h"
 #include "transfer/download.h"
 #include "transfer/upload.h"
 

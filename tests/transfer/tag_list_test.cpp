@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_error.h"
+#include "machine/dos/error.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
-#include "tests/support/file_times.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "door/door_state.h"
 #include "door/work_directory.h"
-#include "machine/console.h"
-#include "machine/line.h"
+#include "machine/console/console.h"
+#include "machine/line/line.h"
 #include "machine/machine.h"
 #include "tests/support/temp_dir.h"
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 #include "tools/sample_bbs/caller_terminal.h"
 
 namespace sample_bbs {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 
 namespace sample_bbs {
 namespace {

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "machine/cp437.h"
+#include "machine/dos/cp437.h"
 #include "tools/sample_bbs/host_files.h"
 #include "tools/sample_bbs/records.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/ra_layout.h"
+#include "records/ra_layout.h"
 
 namespace sample_bbs {
 
@@ -30,8 +30,8 @@ void PutText(Bytes& bytes, std::size_t offset, std::string_view text, std::size_
 std::string GetText(std::string_view bytes, std::size_t offset);
 
 // CONFIG.RA and FILES.RA as the door reads them.
-namespace config_ra = door::config_ra;
-namespace files_ra = door::files_ra;
+namespace config_ra = records::config_ra;
+namespace files_ra = records::files_ra;
 
 // EXITINFO.BBS: the caller's record as the BBS leaves it in the node directory.
 namespace exit_info {

@@ -1,0 +1,58 @@
+#pragma once
+// What a line option changes between the door's bytes and the bytes on the
+// wire: telnet (negotiation, IAC doubling, CR NUL and CR LF taken as CR, a
+// bare CR sent as CR NUL until the client agrees to binary) and UTF-8 (the
+// door's CP437 shown and typed as Unicode).
+//
+// In transfer mode the bytes are binary: no UTF-8 translation and no CR
+// rule, only the telnet layer's IAC doubling and undoubling.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "machine/line/setting.h"
+
+namespace machine {
+
+class LineCodec {
+ public:
+  explicit LineCodec(const LineSetting& setting);
+  ~LineCodec();
+  LineCodec(const LineCodec&) = delete;
+  LineCodec& operator=(const LineCodec&) = delete;
+
+  // The opening negotiation to send (empty without telnet).
+  std::string greeting();
+  // The door's bytes as they go on the wire.
+  std::string encode(std::string_view door_bytes);
+  // Wire bytes in; the door's bytes are appended to `door_bytes`. An
+  // unfinished telnet command or UTF-8 character stays here until the rest
+  // arrives. Answers to the caller's negotiation wait in take_replies().
+  void decode(std::string_view wire, std::string& door_bytes);
+  std::string take_replies();
+  // The caller's side broke the telnet protocol beyond repair.
+  bool failed() const { return failed_; }
+
+  void set_transfer_mode(bool on);
+
+  struct Telnet;
+
+ private:
+  friend struct TelnetEvents;
+  void take_data(std::string_view data, std::string& door_bytes);
+  void utf8_in(unsigned char byte, std::string& door_bytes);
+
+  bool utf8_;
+  bool transfer_ = false;
+  bool failed_ = false;
+  bool after_cr_ = false;
+  bool binary_out_ = false;  // the client agreed to the door's binary: a bare CR may go as it is
+  char32_t partial_ = 0;     // the UTF-8 character being assembled
+  int continuation_left_ = 0;
+  std::string replies_;
+  std::string* data_sink_ = nullptr;
+  std::unique_ptr<Telnet> telnet_;
+};
+
+}  // namespace machine

@@ -1,0 +1,54 @@
+#include "machine/line/coded_line.h"
+
+namespace machine {
+namespace {
+
+// Keys come a few at a time; a larger read only saves system calls when
+// a caller pastes.
+constexpr std::size_t kReadChunk = 4096;
+
+}  // namespace
+
+CodedLine::CodedLine(std::unique_ptr<HostLine> host, const LineSetting& setting)
+    : host_(std::move(host)), codec_(setting) {
+  host_->write_all(codec_.greeting());
+}
+
+int CodedLine::read_byte() {
+  while (next_ >= decoded_.size()) {
+    decoded_.clear();
+    next_ = 0;
+    char wire[kReadChunk];
+    const std::size_t n = host_->read_waiting(wire, sizeof wire);
+    if (n == 0) return -1;
+    take_wire({wire, n}, decoded_);
+  }
+  return static_cast<unsigned char>(decoded_[next_++]);
+}
+
+void CodedLine::take_wire(std::string_view wire, std::string& door_bytes) {
+  codec_.decode(wire, door_bytes);
+  const std::string replies = codec_.take_replies();
+  if (!replies.empty()) host_->write_all(replies);
+  if (codec_.failed()) host_->set_lost();
+}
+
+void CodedLine::write_all(std::string_view bytes) {
+  if (bytes.empty()) return;
+  host_->write_all(codec_.encode(bytes));
+}
+
+bool CodedLine::carrier() {
+  if (codec_.failed()) return false;
+  // Bytes the client sent before it closed are still the door's to read.
+  return holds_input() || host_->carrier();
+}
+
+std::string CodedLine::take_decoded() {
+  std::string rest = decoded_.substr(next_);
+  decoded_.clear();
+  next_ = 0;
+  return rest;
+}
+
+}  // namespace machine

@@ -1,0 +1,44 @@
+#pragma once
+// A host line with options: every byte passes the line's codec (telnet,
+// UTF-8). The door's key waits see only whole decoded bytes; what the codec
+// holds of an unfinished telnet command or character stays inside it.
+//
+// Commands never write to such a line themselves: the relay takes the host
+// descriptors and the codec, in transfer mode, while a command runs.
+
+#include <memory>
+#include <string>
+
+#include "machine/line/codec.h"
+#include "machine/line/host_line.h"
+
+namespace machine {
+
+class CodedLine : public Line {
+ public:
+  // Sends the opening negotiation at once.
+  CodedLine(std::unique_ptr<HostLine> host, const LineSetting& setting);
+
+  int read_byte() override;
+  void write_all(std::string_view bytes) override;
+  bool carrier() override;
+  int input_fd() const override { return host_->input_fd(); }
+  bool holds_input() const override { return next_ < decoded_.size(); }
+  void restore() override { host_->restore(); }
+
+  HostLine& host() { return *host_; }
+  LineCodec& codec() { return codec_; }
+  // Decoded bytes not yet read, handed over (to the relay).
+  std::string take_decoded();
+  // Wire bytes in; answers to negotiation go straight back out. A client
+  // breaking the protocol drops the carrier.
+  void take_wire(std::string_view wire, std::string& door_bytes);
+
+ private:
+  std::unique_ptr<HostLine> host_;
+  LineCodec codec_;
+  std::string decoded_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace machine
