@@ -838,3 +838,47 @@ TEST_F(TransferE2eTest, RoundTripThroughTheReader) {
     fs::remove_all(caller_dir());
   }
 }
+
+// The caller's side with the reader's web page in headless Chromium: the
+// packet home through rz, files of two areas found and tagged in the page
+// with keys and a click, the page's tag file the same bytes as quivread's
+// for those tags, back through sz, and exactly those files offered.
+TEST_F(TransferE2eTest, RoundTripThroughThePage) {
+#ifndef QUIV_PAGE
+  GTEST_SKIP() << "quivread.html is not built (no em++)";
+#else
+  Start("FBBS");
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  const fs::path received = ReceivePacket(packet_name);
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+
+  const fs::path page_dir = root.path() / "page";
+  fs::create_directories(page_dir);
+  const auto page = quiv_test::run_door(
+      {QUIV_PAGE_TAGGER, received.string(), page_dir.string(), "PKZ110.EXE", "TETRIS.ZIP"},
+      {{"QUIV_PAGE", QUIV_PAGE}}, QUIV_PAGE_TESTS, 120000, {}, QUIV_SYSTEM_PYTHON);
+  ASSERT_EQ(page.exit_code, 0) << page.stderr_text << page.stdout_text;
+  std::vector<std::string> tags = {"tag", received.string()};
+  for (std::size_t start = 0, end; (end = page.stdout_text.find('\n', start)) != std::string::npos; start = end + 1) {
+    tags.push_back(page.stdout_text.substr(start, end - start));
+  }
+  ASSERT_EQ(tags.size(), 4u) << page.stdout_text;
+  const fs::path reader_dir = root.path() / "reader";
+  tags.insert(tags.end(), {"-o", reader_dir.string()});
+  fs::create_directories(reader_dir);
+  const auto tagged = quiv_test::run_door(tags, {}, caller_dir(), quiv_test::kDefaultTimeoutMs, {},
+                                          quiv_test::ReaderBinary());
+  ASSERT_EQ(tagged.exit_code, 0) << tagged.stderr_text;
+  const std::string tag_file = read_file_bytes(page_dir / "QUIVStar.NEW");
+  EXPECT_EQ(tag_file, read_file_bytes(reader_dir / "QUIVStar.NEW"));
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_file);
+
+  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+  Quit();
+  std::vector<std::string> offered;
+  for (const sample_bbs::Offer& offer : sample_bbs::ReadOffers(bbs)) {
+    offered.push_back(std::to_string(offer.area) + ":" + offer.file_name);
+  }
+  EXPECT_EQ(offered, std::vector<std::string>(tags.begin() + 2, tags.begin() + 4));
+#endif
+}
