@@ -1,6 +1,7 @@
 #include "quivread/commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "quivread/browser.h"
+#include "quivread/page_path.h"
 #include "quivread/usage.h"
 #include "reader/bad_packet.h"
 #include "reader/packet.h"
@@ -276,6 +278,19 @@ int tags_command(const Options& options) {
   return kExitOk;
 }
 
+// The path of the reader's web page, for callers on other systems.
+int html_command() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (const auto page = FindPage(program)) {
+    std::cout << page->string() << "\n";
+    return kExitOk;
+  }
+  std::string looked;
+  for (const auto& candidate : PageCandidates(program)) looked += (looked.empty() ? "" : ", ") + candidate.string();
+  throw Refused("quivread.html is not installed (looked at " + looked + ")");
+}
+
 int dispatch(const std::vector<std::string>& args) {
   if (args.empty()) throw Refused("name a PACKET or a command");
   const std::string& command = args[0];
@@ -288,6 +303,7 @@ int dispatch(const std::vector<std::string>& args) {
     std::cout << kVersion;
     return kExitOk;
   }
+  if (command == "--html") return html_command();
   if (command == "areas") return areas_command(parse(rest, {"--json"}));
   if (command == "files") return files_command(parse(rest, {"--json", "--area", "--newer"}));
   if (command == "search") return search_command(parse(rest, {"--json"}));

@@ -12,6 +12,7 @@ const std::string_view kUsage =
        quivread tag PACKET N:NAME... [-o DIR] [--force]
        quivread untag PACKET N:NAME... [-o DIR]
        quivread tags TAGFILE [--json]
+       quivread --html
 
 Reads a file-list packet from a BBS off line and writes the tag file that
 names the files to download. PACKET is the archive the BBS sent, or a
@@ -29,6 +30,8 @@ files newer than a date, t lists the tags, w writes the tag file, q quits.
               the packet does not list is refused unless --force
   untag       takes files out of the tag file
   tags        lists a tag file
+  --html      prints where the reader's web page is (quivread.html, the
+              same reader for any browser, to hand to callers)
 
 The tag file is QUIV + the first four characters of the BBS name + .NEW,
 written into DIR (default: the packet's directory); send it to the BBS with

@@ -111,3 +111,30 @@ TEST_F(PackageTest, LintianFindsNoError) {
 }
 
 }  // namespace
+
+// The reader's web page comes with the reader, and the reader says where it
+// is: in the build tree beside it, installed under share/quivread/.
+TEST_F(PackageTest, TheReaderNamesItsWebPage) {
+#ifndef QUIV_PAGE
+  GTEST_SKIP() << "quivread.html is not built (no em++)";
+#else
+  const fs::path page = installed("usr/share/quivread/quivread.html");
+  ASSERT_TRUE(fs::exists(page));
+  EXPECT_EQ(quiv_test::read_file_bytes(page), quiv_test::read_file_bytes(QUIV_PAGE));
+  const auto named = quiv_test::run_door({"--html"}, {}, root.path(), kStepTimeoutMs, {},
+                                         installed("usr/bin/quivread").string());
+  EXPECT_EQ(named.exit_code, 0) << named.stderr_text;
+  EXPECT_EQ(named.stdout_text, page.string() + "\n");
+  const auto built = quiv_test::run_door({"--html"}, {}, root.path(), kStepTimeoutMs, {},
+                                         quiv_test::ReaderBinary());
+  EXPECT_EQ(built.stdout_text, std::string(QUIV_PAGE) + "\n");
+  // Without a page anywhere it looks, the reader says where it looked.
+  const fs::path lone = root / "lone" / "bin" / "quivread";
+  fs::create_directories(lone.parent_path());
+  fs::copy_file(quiv_test::ReaderBinary(), lone);
+  const auto missing = quiv_test::run_door({"--html"}, {}, root.path(), kStepTimeoutMs, {}, lone.string());
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.stderr_text.find("quivread.html is not installed (looked at " + (lone.parent_path() / "quivread.html").string()),
+            std::string::npos) << missing.stderr_text;
+#endif
+}
