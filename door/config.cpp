@@ -15,7 +15,7 @@ struct ConfigKey {
   std::string DoorConfig::*value;
 };
 
-constexpr std::array<ConfigKey, 9> kConfigKeys{{
+constexpr std::array<ConfigKey, 10> kConfigKeys{{
     {"RA_DIR=", &DoorConfig::ra_dir},
     {"QUIV_DIR=", &DoorConfig::quiv_dir},
     {"TAG_DIR=", &DoorConfig::tag_dir},
@@ -25,6 +25,7 @@ constexpr std::array<ConfigKey, 9> kConfigKeys{{
     {"UL_COM=", &DoorConfig::ul_com},
     {"BBS_NAME=", &DoorConfig::bbs_name},
     {"SEND_TAGGED=", &DoorConfig::send_tagged},
+    {"READER_PAGE=", &DoorConfig::reader_page},
 }};
 
 constexpr std::size_t kShortestProgramDirectory = 4;
@@ -81,6 +82,10 @@ std::string ConfigProblem(const DoorConfig& config) {
 
 bool SendsTaggedFiles(const DoorConfig& config) {
   return UpperCaseAscii(config.send_tagged) == "YES";
+}
+
+bool PacksReaderPage(const DoorConfig& config) {
+  return UpperCaseAscii(config.reader_page) == "YES";
 }
 
 void AddDirectorySeparators(DoorConfig& config) {

@@ -28,6 +28,8 @@ DoorConfig ParseConfig(const std::vector<std::string>& lines);
 bool ConfigIsValid(const DoorConfig& config);
 // SEND_TAGGED=yes, in any case.
 bool SendsTaggedFiles(const DoorConfig& config);
+// READER_PAGE=yes, in any case.
+bool PacksReaderPage(const DoorConfig& config);
 // What is wrong, naming the key ("METHOD= is \"fdb\", not FBBS or FDB");
 // empty for a valid configuration.
 std::string ConfigProblem(const DoorConfig& config);

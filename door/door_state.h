@@ -23,6 +23,7 @@ struct DoorConfig {
   std::string ul_com;
   std::string bbs_name;     // for a BBS whose drop file carries none (DOOR32.SYS)
   std::string send_tagged;  // "yes": the tagged files are offered after a tag file
+  std::string reader_page;  // "yes": the packet carries the reader's web page
 };
 
 struct CallerRecord {

@@ -4,7 +4,9 @@
 #include "door/work_directory.h"
 #include "machine/dos/path.h"
 #include "packet/archiver_command.h"
+#include "door/config.h"
 #include "packet/dates.h"
+#include "packet/reader_page.h"
 #include "packet/scans.h"
 #include "records/packet_name.h"
 #include "term/screen_output.h"
@@ -16,15 +18,17 @@ namespace {
 
 constexpr int kFailurePauseMs = 5000;
 
-// Writes the list file with the host paths of the three packet files and
-// returns its host path, quoted for the command line.
-std::string WriteListFile(door::DoorState& state) {
+// Writes the list file with the host paths of the three packet files (and
+// of the reader's page when there is one) and returns its host path, quoted
+// for the command line.
+std::string WriteListFile(door::DoorState& state, const std::optional<std::string>& reader_page) {
   machine::Dos& dos = state.machine.dos();
   const std::string list_path = door::WorkPath(state, kListFileName);
   machine::TextWriter list = dos.open_text_write(list_path, machine::Links::kRefuse);
   for (const char* name : {"AREAS.DAT", "FILES.DAT", "DESC.DAT"}) {
     list.write_line(dos.host_path(door::WorkPath(state, name)).string());
   }
+  if (reader_page) list.write_line(*reader_page);
   list.close();
   return machine::shell_quote(dos.host_path(list_path).string());
 }
@@ -61,7 +65,9 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
   term::PrintAt(state.terminal, "Zipping your packet, please wait...", 14, 23, 1, 34, 40);
   state.machine.screen().new_line();  // the archiver's own output goes below, locally
 
-  const std::string list_file = WriteListFile(state);
+  const std::optional<std::string> reader_page =
+      door::PacksReaderPage(config) ? StageReaderPage(state) : std::nullopt;
+  const std::string list_file = WriteListFile(state, reader_page);
   const std::string packet_name =
       records::PacketName(state.caller.bbs_name, DayCode(machine::today()));
   const std::string packet_path = door::WorkPath(state, packet_name);
@@ -75,6 +81,7 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
   term::ClearStatusBar(state.machine.screen());
   state.machine.run_command(command);
   door::DeleteFile(state, door::WorkPath(state, kListFileName));
+  if (reader_page) door::DeleteFile(state, door::WorkPath(state, kReaderPageName));
 
   if (door::FileExists(state, packet_path)) return packet_name;
   ShowCompressionFailure(state);

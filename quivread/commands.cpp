@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "machine/host/installed_file.h"
 #include "quivread/browser.h"
-#include "quivread/page_path.h"
 #include "quivread/usage.h"
 #include "reader/bad_packet.h"
 #include "reader/packet.h"
@@ -282,13 +282,14 @@ int tags_command(const Options& options) {
 int html_command() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (const auto page = FindPage(program)) {
+  if (const auto page = machine::host::FindInstalledFile(program, "quivread", "quivread.html")) {
     std::cout << page->string() << "\n";
     return kExitOk;
   }
-  std::string looked;
-  for (const auto& candidate : PageCandidates(program)) looked += (looked.empty() ? "" : ", ") + candidate.string();
-  throw Refused("quivread.html is not installed (looked at " + looked + ")");
+  throw Refused("quivread.html is not installed (looked at " +
+                machine::host::CandidatesText(
+                    machine::host::InstalledFileCandidates(program, "quivread", "quivread.html")) +
+                ")");
 }
 
 int dispatch(const std::vector<std::string>& args) {

@@ -28,13 +28,17 @@ void SortFiles(const reader::Packet& packet, reader::FileList& list, FileOrder o
       std::sort(list.begin(), list.end());
       break;
     case FileOrder::kName:
-      SortBy(list, [&](std::uint32_t r) { return reader::FoldCase(packet.file(r).name); }, std::less<>());
+      SortBy(
+          list, [&](std::uint32_t r) { return reader::FoldCase(packet.file(r).name); },
+          std::less<>());
       break;
     case FileOrder::kDate:
-      SortBy(list, [&](std::uint32_t r) { return packet.file(r).date; }, std::greater<>());
+      SortBy(
+          list, [&](std::uint32_t r) { return packet.file(r).date; }, std::greater<>());
       break;
     case FileOrder::kSize:
-      SortBy(list, [&](std::uint32_t r) { return packet.file(r).size; }, std::greater<>());
+      SortBy(
+          list, [&](std::uint32_t r) { return packet.file(r).size; }, std::greater<>());
       break;
   }
 }

@@ -36,8 +36,8 @@ struct Session {
   reader::TagSet tags;
   reader::FileList list;
   std::vector<std::uint32_t> line_counts;  // of the list's files, for the page's row heights
-  std::string folded_search;  // CP437, folded; empty when the list is no search
-  std::string text;           // the last answer for the script
+  std::string folded_search;               // CP437, folded; empty when the list is no search
+  std::string text;                        // the last answer for the script
 };
 
 Session& session() {
@@ -50,9 +50,13 @@ Session& session() {
   return instance;
 }
 
-std::string Json(std::string_view cp437) { return reader::JsonString(reader::Utf8(cp437)); }
+std::string Json(std::string_view cp437) {
+  return reader::JsonString(reader::Utf8(cp437));
+}
 
-reader::Tag TagOf(const reader::FileEntry& entry) { return {entry.area, std::string(entry.name)}; }
+reader::Tag TagOf(const reader::FileEntry& entry) {
+  return {entry.area, std::string(entry.name)};
+}
 
 // The FILES.DAT record a tag names, or nullopt for a tag the packet does
 // not list (one kept from before, or read from a tag file).
@@ -70,9 +74,11 @@ struct Hit {
   int line = -1;
   std::size_t at = std::string::npos;
 };
-Hit FindHit(const reader::Packet& packet, const reader::FileEntry& entry, const std::string& folded) {
+Hit FindHit(const reader::Packet& packet, const reader::FileEntry& entry,
+            const std::string& folded) {
   if (folded.empty()) return {};
-  if (const auto at = reader::FoldCase(entry.name).find(folded); at != std::string::npos) return {-1, at};
+  if (const auto at = reader::FoldCase(entry.name).find(folded); at != std::string::npos)
+    return {-1, at};
   for (std::uint32_t i = 0; i < entry.desc_count; ++i) {
     const auto at = reader::FoldCase(packet.description_line(entry.first_desc + i)).find(folded);
     if (at != std::string::npos) return {static_cast<int>(i), at};
@@ -83,11 +89,12 @@ Hit FindHit(const reader::Packet& packet, const reader::FileEntry& entry, const 
 std::string RowJson(const reader::Packet& packet, std::uint32_t record) {
   Session& s = session();
   const reader::FileEntry entry = packet.file(record);
-  std::string json = "{\"record\":" + std::to_string(record) + ",\"area\":" + std::to_string(entry.area) +
-                     ",\"name\":" + Json(entry.name) + ",\"size\":" + std::to_string(entry.size) +
-                     ",\"sizeText\":" + reader::JsonString(reader::SizeText(entry.size)) +
-                     ",\"date\":" + reader::JsonString(reader::DateText(entry.date)) +
-                     ",\"tagged\":" + (s.tags.contains(TagOf(entry)) ? "true" : "false") + ",\"lines\":[";
+  std::string json =
+      "{\"record\":" + std::to_string(record) + ",\"area\":" + std::to_string(entry.area) +
+      ",\"name\":" + Json(entry.name) + ",\"size\":" + std::to_string(entry.size) +
+      ",\"sizeText\":" + reader::JsonString(reader::SizeText(entry.size)) +
+      ",\"date\":" + reader::JsonString(reader::DateText(entry.date)) +
+      ",\"tagged\":" + (s.tags.contains(TagOf(entry)) ? "true" : "false") + ",\"lines\":[";
   const auto lines = packet.description(entry);
   for (std::size_t i = 0; i < lines.size(); ++i) json += (i ? "," : "") + Json(lines[i]);
   json += "]";
@@ -109,8 +116,9 @@ std::string TagsJson(const reader::Packet& packet) {
     const std::optional<reader::FileEntry> entry =
         record ? std::optional(packet.file(*record)) : std::nullopt;
     if (entry) bytes += entry->size;
-    json += std::string(i ? "," : "") + "{\"area\":" + std::to_string(tag.area) + ",\"name\":" + Json(tag.name) +
-            ",\"size\":" + std::to_string(entry ? entry->size : 0) + ",\"listed\":" + (entry ? "true" : "false") + "}";
+    json += std::string(i ? "," : "") + "{\"area\":" + std::to_string(tag.area) +
+            ",\"name\":" + Json(tag.name) + ",\"size\":" + std::to_string(entry ? entry->size : 0) +
+            ",\"listed\":" + (entry ? "true" : "false") + "}";
   }
   return "{\"count\":" + std::to_string(tags.size()) + ",\"bytes\":" + std::to_string(bytes) +
          ",\"tags\":" + json + "]}";
@@ -128,9 +136,15 @@ const std::filesystem::path kScratch = "/scratch/tags";
 
 extern "C" {
 
-const char* qr_text() { return session().text.data(); }
-int qr_text_size() { return static_cast<int>(session().text.size()); }
-const std::uint32_t* qr_list() { return session().list.data(); }
+const char* qr_text() {
+  return session().text.data();
+}
+int qr_text_size() {
+  return static_cast<int>(session().text.size());
+}
+const std::uint32_t* qr_list() {
+  return session().list.data();
+}
 
 // 0 and the packet's summary as JSON, or 1 and the message naming the file
 // and record. `written` is when AREAS.DAT was written, as the reader keys
@@ -155,13 +169,14 @@ int qr_open(const char* areas, int areas_size, const char* files, int files_size
     return 1;
   }
   const reader::Packet& packet = *s.packet;
-  std::string json = "{\"caller\":" + Json(packet.caller_name()) + ",\"bbs\":" + Json(packet.bbs_name()) +
-                     ",\"tagFile\":" + reader::JsonString(records::TagFileName(packet.bbs_name())) +
-                     ",\"key\":" + Json(reader::PacketKey(packet.bbs_name(), packet.written())) +
-                     ",\"areas\":[";
+  std::string json =
+      "{\"caller\":" + Json(packet.caller_name()) + ",\"bbs\":" + Json(packet.bbs_name()) +
+      ",\"tagFile\":" + reader::JsonString(records::TagFileName(packet.bbs_name())) +
+      ",\"key\":" + Json(reader::PacketKey(packet.bbs_name(), packet.written())) + ",\"areas\":[";
   for (const reader::Area& area : packet.areas()) {
-    json += std::string(area.position > 1 ? "," : "") + "{\"position\":" + std::to_string(area.position) +
-            ",\"name\":" + Json(area.name) + ",\"selected\":" + (area.selected ? "true" : "false") +
+    json += std::string(area.position > 1 ? "," : "") +
+            "{\"position\":" + std::to_string(area.position) + ",\"name\":" + Json(area.name) +
+            ",\"selected\":" + (area.selected ? "true" : "false") +
             ",\"count\":" + std::to_string(area.file_count) + "}";
   }
   Answer(json + "]}");
@@ -174,9 +189,9 @@ int qr_list_files(int area, int newer) {
   Session& s = session();
   if (!s.packet) return 0;
   s.folded_search.clear();
-  s.list = reader::ListFiles(*s.packet, static_cast<std::uint32_t>(area),
-                             newer > 0 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(newer))
-                                       : std::nullopt);
+  s.list = reader::ListFiles(
+      *s.packet, static_cast<std::uint32_t>(area),
+      newer > 0 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(newer)) : std::nullopt);
   return static_cast<int>(s.list.size());
 }
 
@@ -192,7 +207,8 @@ int qr_search(const char* utf8, int newer) {
   s.folded_search = reader::FoldCase(*cp437);
   s.list = reader::SearchFiles(*s.packet, *cp437);
   if (newer > 0) {
-    std::erase_if(s.list, [&](std::uint32_t record) { return s.packet->file(record).date < newer; });
+    std::erase_if(s.list,
+                  [&](std::uint32_t record) { return s.packet->file(record).date < newer; });
   }
   return static_cast<int>(s.list.size());
 }
@@ -224,7 +240,8 @@ const std::uint32_t* qr_line_counts() {
   s.line_counts.clear();
   if (s.packet) {
     s.line_counts.reserve(s.list.size());
-    for (const std::uint32_t record : s.list) s.line_counts.push_back(s.packet->file(record).desc_count);
+    for (const std::uint32_t record : s.list)
+      s.line_counts.push_back(s.packet->file(record).desc_count);
   }
   return s.line_counts.data();
 }
@@ -242,7 +259,9 @@ int qr_list_tagged() {
 }
 
 // A date typed as YYYY-MM-DD as the packet stores dates; 0 for no date.
-int qr_parse_date(const char* text) { return reader::ParseDate(text).value_or(0); }
+int qr_parse_date(const char* text) {
+  return reader::ParseDate(text).value_or(0);
+}
 
 // Tags or untags a file by its record; 1 when it is now tagged.
 int qr_toggle(int record) {
@@ -259,7 +278,9 @@ int qr_untag_all() {
 }
 
 // The tags as JSON: count, bytes, each tag.
-int qr_tags() { return Answer(session().packet ? TagsJson(*session().packet) : "{}"); }
+int qr_tags() {
+  return Answer(session().packet ? TagsJson(*session().packet) : "{}");
+}
 
 // The tag file's bytes, written by the reader's own tag file code; 0 bytes
 // with no tags (the door refuses an empty file).
@@ -272,7 +293,8 @@ int qr_tag_file() {
     return -Answer(failure.what());
   }
   std::ifstream in(kScratch, std::ios::binary);
-  return Answer(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  return Answer(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // Takes tags from tag file bytes (as qr_tag_file gave them); 1 and the

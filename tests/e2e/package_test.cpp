@@ -132,9 +132,12 @@ TEST_F(PackageTest, TheReaderNamesItsWebPage) {
   const fs::path lone = root / "lone" / "bin" / "quivread";
   fs::create_directories(lone.parent_path());
   fs::copy_file(quiv_test::ReaderBinary(), lone);
-  const auto missing = quiv_test::run_door({"--html"}, {}, root.path(), kStepTimeoutMs, {}, lone.string());
+  const auto missing =
+      quiv_test::run_door({"--html"}, {}, root.path(), kStepTimeoutMs, {}, lone.string());
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.stderr_text.find("quivread.html is not installed (looked at " + (lone.parent_path() / "quivread.html").string()),
-            std::string::npos) << missing.stderr_text;
+  EXPECT_NE(missing.stderr_text.find("quivread.html is not installed (looked at " +
+                                     (lone.parent_path() / "quivread.html").string()),
+            std::string::npos)
+      << missing.stderr_text;
 #endif
 }

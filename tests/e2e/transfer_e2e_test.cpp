@@ -842,43 +842,92 @@ TEST_F(TransferE2eTest, RoundTripThroughTheReader) {
 // The caller's side with the reader's web page in headless Chromium: the
 // packet home through rz, files of two areas found and tagged in the page
 // with keys and a click, the page's tag file the same bytes as quivread's
-// for those tags, back through sz, and exactly those files offered.
+// for those tags, back through sz, and exactly those files offered. With
+// READER_PAGE=yes the packet carries the page, which opens the unpacked
+// folder; without it, or with no page installed where the door looks, the
+// packet holds only its three files.
 TEST_F(TransferE2eTest, RoundTripThroughThePage) {
 #ifndef QUIV_PAGE
   GTEST_SKIP() << "quivread.html is not built (no em++)";
 #else
-  Start("FBBS");
-  const auto [packet_name, size_text] = ReachDownloadPrompt();
-  const fs::path received = ReceivePacket(packet_name);
-  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  struct Case {
+    const char* label;
+    bool reader_page;
+    bool installed;
+  };
+  for (const Case& c : {Case{"no READER_PAGE", false, true}, Case{"READER_PAGE=yes", true, true},
+                        Case{"READER_PAGE=yes, no page installed", true, false}}) {
+    SCOPED_TRACE(c.label);
+    const bool carried = c.reader_page && c.installed;
+    extra_config =
+        c.reader_page ? std::vector<std::string>{"READER_PAGE=yes"} : std::vector<std::string>{};
+    const fs::path lone_door = root.path() / "lone" / "bin" / "quivdoor";
+    adjust_door = [&](quiv_test::DoorOptions& options) {
+      if (c.installed) return;
+      fs::create_directories(lone_door.parent_path());
+      fs::copy_file(quiv_test::DoorBinary(), lone_door, fs::copy_options::overwrite_existing);
+      options.program = lone_door.string();
+    };
+    Start("FBBS");
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    const fs::path received = ReceivePacket(packet_name);
+    ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+    const fs::path unpacked = root.path() / "unpacked";
+    ASSERT_TRUE(quiv_test::UnpackPacket(received, unpacked));
+    std::vector<std::string> members;
+    for (const auto& entry : fs::directory_iterator(unpacked))
+      members.push_back(entry.path().filename().string());
+    std::sort(members.begin(), members.end());
+    std::vector<std::string> expected_members = {"AREAS.DAT", "DESC.DAT", "FILES.DAT"};
+    if (carried) expected_members.push_back("QUIVREAD.HTM");
+    ASSERT_EQ(members, expected_members);
+    std::string page_file = QUIV_PAGE;
+    fs::path opened = received;
+    if (carried) {
+      page_file = (unpacked / "QUIVREAD.HTM").string();
+      EXPECT_EQ(read_file_bytes(page_file), read_file_bytes(QUIV_PAGE));
+      opened = unpacked;
+    }
 
-  const fs::path page_dir = root.path() / "page";
-  fs::create_directories(page_dir);
-  const auto page = quiv_test::run_door(
-      {QUIV_PAGE_TAGGER, received.string(), page_dir.string(), "PKZ110.EXE", "TETRIS.ZIP"},
-      {{"QUIV_PAGE", QUIV_PAGE}}, QUIV_PAGE_TESTS, 120000, {}, QUIV_SYSTEM_PYTHON);
-  ASSERT_EQ(page.exit_code, 0) << page.stderr_text << page.stdout_text;
-  std::vector<std::string> tags = {"tag", received.string()};
-  for (std::size_t start = 0, end; (end = page.stdout_text.find('\n', start)) != std::string::npos; start = end + 1) {
-    tags.push_back(page.stdout_text.substr(start, end - start));
-  }
-  ASSERT_EQ(tags.size(), 4u) << page.stdout_text;
-  const fs::path reader_dir = root.path() / "reader";
-  tags.insert(tags.end(), {"-o", reader_dir.string()});
-  fs::create_directories(reader_dir);
-  const auto tagged = quiv_test::run_door(tags, {}, caller_dir(), quiv_test::kDefaultTimeoutMs, {},
-                                          quiv_test::ReaderBinary());
-  ASSERT_EQ(tagged.exit_code, 0) << tagged.stderr_text;
-  const std::string tag_file = read_file_bytes(page_dir / "QUIVStar.NEW");
-  EXPECT_EQ(tag_file, read_file_bytes(reader_dir / "QUIVStar.NEW"));
-  write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_file);
+    const fs::path page_dir = root.path() / "page";
+    fs::create_directories(page_dir);
+    const auto page = quiv_test::run_door(
+        {QUIV_PAGE_TAGGER, opened.string(), page_dir.string(), "PKZ110.EXE", "TETRIS.ZIP"},
+        {{"QUIV_PAGE", page_file}}, QUIV_PAGE_TESTS, 120000, {}, QUIV_SYSTEM_PYTHON);
+    ASSERT_EQ(page.exit_code, 0) << page.stderr_text << page.stdout_text;
+    std::vector<std::string> tags = {"tag", received.string()};
+    for (std::size_t start = 0, end;
+         (end = page.stdout_text.find('\n', start)) != std::string::npos; start = end + 1) {
+      tags.push_back(page.stdout_text.substr(start, end - start));
+    }
+    ASSERT_EQ(tags.size(), 4u) << page.stdout_text;
+    const fs::path reader_dir = root.path() / "reader";
+    tags.insert(tags.end(), {"-o", reader_dir.string()});
+    fs::create_directories(reader_dir);
+    const auto tagged = quiv_test::run_door(tags, {}, caller_dir(), quiv_test::kDefaultTimeoutMs,
+                                            {}, quiv_test::ReaderBinary());
+    ASSERT_EQ(tagged.exit_code, 0) << tagged.stderr_text;
+    const std::string tag_file = read_file_bytes(page_dir / "QUIVStar.NEW");
+    EXPECT_EQ(tag_file, read_file_bytes(reader_dir / "QUIVStar.NEW"));
+    write_file_bytes(caller_dir() / "QUIVStar.NEW", tag_file);
 
-  EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
-  Quit();
-  std::vector<std::string> offered;
-  for (const sample_bbs::Offer& offer : sample_bbs::ReadOffers(bbs)) {
-    offered.push_back(std::to_string(offer.area) + ":" + offer.file_name);
+    EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
+    Quit();
+    const bool said =
+        door->stderr_text().find(
+            "quivdoor: READER_PAGE=yes, but quivread.html is not installed (looked at " +
+            (lone_door.parent_path() / "quivread.html").string()) != std::string::npos;
+    EXPECT_EQ(said, c.reader_page && !c.installed) << door->stderr_text();
+    std::vector<std::string> offered;
+    for (const sample_bbs::Offer& offer : sample_bbs::ReadOffers(bbs)) {
+      offered.push_back(std::to_string(offer.area) + ":" + offer.file_name);
+    }
+    EXPECT_EQ(offered, std::vector<std::string>(tags.begin() + 2, tags.begin() + 4));
+    door.reset();
+    for (const fs::path& dir : {root.path() / "bbs", caller_dir(), unpacked, page_dir, reader_dir,
+                                root.path() / "lone"}) {
+      fs::remove_all(dir);
+    }
   }
-  EXPECT_EQ(offered, std::vector<std::string>(tags.begin() + 2, tags.begin() + 4));
 #endif
 }

@@ -71,6 +71,11 @@ class PageBrowser:
         self.find("#open-files").send_keys("\n".join(os.path.abspath(p) for p in paths))
         self.wait(lambda d: self.message() or self.title(), "the packet to open")
 
+    def open_folder(self, path):
+        """Chooses a folder as the caller does; waits for the list or a message."""
+        self.find("#open-folder").send_keys(os.path.abspath(path))
+        self.wait(lambda d: self.message() or self.title(), "the folder to open")
+
     def script(self, code, *args):
         return self.driver.execute_script(code, *args)
 

@@ -2,7 +2,8 @@
 
     tag_in_page.py PACKET OUT_DIR NAME...
 
-opens PACKET (as the caller received it) in QUIV_PAGE, finds each NAME by
+opens PACKET (as the caller received it, or the folder it was unpacked
+into, with the page's copy there) in QUIV_PAGE, finds each NAME by
 the search field and tags it (the first with Space, the others with a
 click), saves the tag file into OUT_DIR, and prints "AREA:NAME" for each
 tag as the page showed it, one a line."""
@@ -17,7 +18,10 @@ from page_driver import PageBrowser
 def main(packet, out_dir, names):
     with PageBrowser() as b:
         b.load()
-        b.open(packet)
+        if os.path.isdir(packet):
+            b.open_folder(packet)
+        else:
+            b.open(packet)
         if b.message():
             sys.exit("the page: " + b.message())
         tagged = []
