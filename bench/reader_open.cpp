@@ -132,7 +132,8 @@ void take_packet(int areas, int files, const fs::path& keep) {
     throw std::runtime_error("no download prompt; the door showed: " + door.pending());
   }
   const fs::path quiv_dir = door.bbs().host("C:\\QUIV");
-  for (const auto& entry : fs::directory_iterator(quiv_dir)) {
+  // The packet is in the call's own work directory below QUIV_DIR.
+  for (const auto& entry : fs::recursive_directory_iterator(quiv_dir)) {
     const std::string name = entry.path().filename().string();
     // QUIV + prefix + "." + the day code ("MO1" ...).
     if (name.rfind("QUIV", 0) == 0 && name.size() > 4 && name.back() == '1') {
