@@ -228,10 +228,14 @@ class PageTest(unittest.TestCase):
         self.assertRegex(b.message(), r"^DAMAGED\.ZIP: DESC\.DAT: cannot unpack")
 
     def test_usable_at_360_pixels(self):
-        self.browser.driver.set_window_size(360, 740)
-        self.addCleanup(self.browser.driver.set_window_size, 1024, 768)
+        # Chromium's windows are wider than a phone's screen: the phone's
+        # viewport is set instead.
+        self.browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+        self.addCleanup(self.browser.driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
         self.open_sample()
         width = self.browser.script("return document.documentElement.clientWidth")
+        self.assertEqual(width, 360)
         self.assertLessEqual(self.browser.script("return document.documentElement.scrollWidth"), width)
         for field in self.browser.driver.find_elements(By.CSS_SELECTOR, "input, select"):
             label = self.browser.script("return arguments[0].labels.length", field)
