@@ -11,9 +11,9 @@ def text_field(text, size):
 
 def lay_out(caller, bbs, areas):
     """areas: [(name, selected, [(file name, size, dos date, [lines])])] -> the three files' bytes."""
-    area_bytes = text_field(caller, 255) + text_field(bbs, 255)
-    files_bytes = b""
-    desc_bytes = b""
+    area_bytes = bytearray(text_field(caller, 255) + text_field(bbs, 255))
+    files_bytes = bytearray()
+    desc_bytes = bytearray()
     for position, (name, selected, files) in enumerate(areas, start=1):
         first = len(files_bytes) // 29 + 1
         record = bytearray(text_field(name, 246))
@@ -25,7 +25,7 @@ def lay_out(caller, bbs, areas):
                             struct.pack("<IHIIH", size, date, first_desc if lines else 0, len(lines), position))
             for line in lines:
                 desc_bytes += bytes([len(line)]) + line + b" " * (79 - len(line))
-    return area_bytes, files_bytes, desc_bytes
+    return bytes(area_bytes), bytes(files_bytes), bytes(desc_bytes)
 
 
 def dos_date(year, month, day):

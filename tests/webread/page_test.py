@@ -132,6 +132,36 @@ class PageTest(unittest.TestCase):
         b.open(*write_packet(other, lay_out(caller, b"Other BBS", areas)))
         self.assertTrue(b.totals().startswith("0 files tagged"), b.totals())
 
+    def test_tags_are_keyed_as_the_reader_keys_them(self):
+        """The page's storage key for a packet is the one quivread keeps its
+        tags under: the BBS name and AREAS.DAT's time, whether the time comes
+        from the file, a zip's DOS time (7-Zip) or its extended time stamp
+        (Info-ZIP)."""
+        packet = os.path.join(self.dir, "packet")
+        paths = write_packet(packet)
+        os.utime(paths[0], (1700000000, 1700000123))
+        seven = os.path.join(self.dir, "QUIVStar.7z.zip")
+        subprocess.run(["7z", "a", "-tzip", seven, *paths], check=True, capture_output=True)
+        info = os.path.join(self.dir, "QUIVStar.info.zip")
+        subprocess.run(["zip", "-j", "-q", info, *paths], check=True, capture_output=True)
+        for label, opened in (("three files", paths), ("7-Zip", [seven]), ("Info-ZIP", [info])):
+            with self.subTest(label):
+                self.browser.open(*opened)
+                self.assertEqual(self.browser.message(), "")
+                key = self.browser.script("return state.summary.key")
+                # quivread's tag command changes the kept tags of a packet
+                # it finds under its key, and no other line.
+                state = os.path.join(self.dir, "state-" + label)
+                os.makedirs(os.path.join(state, "quivread"))
+                tags = os.path.join(state, "quivread", "tags")
+                with open(tags, "w", encoding="ascii") as f:
+                    f.write(key + "\n")
+                done = subprocess.run([READER, "tag", opened[0] if len(opened) == 1 else packet, "1:LIST92.ZIP",
+                                       "-o", self.dir], capture_output=True, env={**os.environ, "XDG_STATE_HOME": state})
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with open(tags, encoding="ascii") as f:
+                    self.assertEqual(f.read(), key + " 1:LIST92.ZIP\n")
+
     def test_search_date_and_order(self):
         self.open_sample()
         b = self.browser
@@ -226,6 +256,21 @@ class PageTest(unittest.TestCase):
             f.write(data)
         b.open(damaged)
         self.assertRegex(b.message(), r"^DAMAGED\.ZIP: DESC\.DAT: cannot unpack")
+
+    def test_a_long_list_draws_only_what_is_in_sight(self):
+        files = [(b"F%07d.ZIP" % i, i, 0x5821, [b"line %d" % k for k in range(i % 4)]) for i in range(20000)]
+        packet = os.path.join(self.dir, "long")
+        b = self.browser
+        b.open(*write_packet(packet, lay_out(b"John Caller", b"Star Base BBS", [(b"Long", True, files)])))
+        b.focus_list()
+        b.keys(Keys.ENTER)
+        self.assertEqual(b.title(), "Area 1, Long: 20000 files")
+        self.assertLess(len(b.rows()), 60)
+        b.keys(Keys.END)
+        self.assertEqual(b.current(), ["[ ] F0019999.ZIP    20K  2024-01-01", "line 0", "line 1", "line 2"])
+        b.keys(Keys.PAGE_UP, Keys.HOME, Keys.ARROW_DOWN, Keys.ARROW_DOWN, " ")
+        self.assertTrue(b.totals().startswith("1 file tagged, 2 bytes"), b.totals())
+        self.assertLess(len(b.rows()), 60)
 
     def test_usable_at_360_pixels(self):
         # Chromium's windows are wider than a phone's screen: the phone's
