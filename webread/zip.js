@@ -66,9 +66,28 @@ function memberTime(view, localOffset, dosTime, dosDate) {
   return Math.floor(local.getTime() / 1000);
 }
 
-async function inflateRaw(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+// The member's bytes, read no further than its stated size: a small hostile
+// archive may unpack to far more than it says.
+async function inflateRaw(bytes, size, fail) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+  const out = new Uint8Array(size);
+  let length = 0;
+  for (;;) {
+    let chunk;
+    try {
+      chunk = await reader.read();
+    } catch (error) {
+      fail("cannot unpack (damaged deflate data)");
+    }
+    if (chunk.done) break;
+    if (length + chunk.value.length > size) {
+      reader.cancel().catch(() => {});
+      fail("cannot unpack (it unpacks to more than its stated size)");
+    }
+    out.set(chunk.value, length);
+    length += chunk.value.length;
+  }
+  return out.subarray(0, length);
 }
 
 // {areas, files, desc, written} from a zip's bytes; throws PacketError with
@@ -126,11 +145,7 @@ async function readZipPacket(buffer, label) {
     if (entry.method === 0) {
       data = packed;
     } else if (entry.method === 8) {
-      try {
-        data = await inflateRaw(packed);
-      } catch (error) {
-        unpackFail("cannot unpack (damaged deflate data)");
-      }
+      data = await inflateRaw(packed, entry.size, unpackFail);
     } else {
       unpackFail("cannot unpack (compression method " + entry.method + "; the page unpacks deflate and stored members)");
     }

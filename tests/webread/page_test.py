@@ -6,7 +6,9 @@ import os
 import shutil
 import subprocess
 import tempfile
+import struct
 import unittest
+import zipfile
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -256,6 +258,25 @@ class PageTest(unittest.TestCase):
             f.write(data)
         b.open(damaged)
         self.assertRegex(b.message(), r"^DAMAGED\.ZIP: DESC\.DAT: cannot unpack")
+        # A member that unpacks to far more than its header says: read no
+        # further than the stated size.
+        bomb = os.path.join(self.dir, "BOMB.ZIP")
+        with zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED) as z:
+            for name, data in zip(("AREAS.DAT", "FILES.DAT", "DESC.DAT"), lay_out(*SAMPLE)):
+                z.writestr(name, data if name != "DESC.DAT" else bytes(64 * 1024 * 1024))
+        with open(bomb, "rb") as f:
+            data = bytearray(f.read())
+        # The uncompressed size in the local and the central header.
+        at = data.find(b"DESC.DAT")
+        while at >= 0:
+            for signature, header_size, size_at in ((b"PK\x03\x04", 30, 22), (b"PK\x01\x02", 46, 24)):
+                if data[at - header_size:at - header_size + 4] == signature:
+                    struct.pack_into("<I", data, at - header_size + size_at, 800)
+            at = data.find(b"DESC.DAT", at + 1)
+        with open(bomb, "wb") as f:
+            f.write(data)
+        b.open(bomb)
+        self.assertEqual(b.message(), "BOMB.ZIP: DESC.DAT: cannot unpack (it unpacks to more than its stated size)")
 
     def test_a_long_list_draws_only_what_is_in_sight(self):
         files = [(b"F%07d.ZIP" % i, i, 0x5821, [b"line %d" % k for k in range(i % 4)]) for i in range(20000)]
