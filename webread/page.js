@@ -367,6 +367,8 @@ function onListKey(event) {
     PageDown: () => moveTo(state.current + pageRows()), PageUp: () => moveTo(state.current - pageRows()),
     Home: () => moveTo(0), End: () => moveTo(state.count - 1),
     Enter: openCurrent, ArrowRight: openCurrent, " ": toggleCurrent, Insert: toggleCurrent,
+    // The next hit: in a search's list every row is one.
+    n: () => moveTo(state.current + 1),
     Escape: goBack, Backspace: goBack, ArrowLeft: goBack,
   };
   const action = keys[event.key];

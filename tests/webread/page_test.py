@@ -175,7 +175,9 @@ class PageTest(unittest.TestCase):
                          ["\u00e4rchiv"])
         b.type_into("#search", "zip")
         self.assertEqual([r[1] for r in self.file_rows()], ["LIST92.ZIP", "PKZ204G.EXE", "TETRIS.ZIP"])
-        b.keys(Keys.ENTER, "s", "s", "s")
+        b.keys(Keys.ENTER, "n")
+        self.assertTrue(b.current()[0].startswith("[ ] PKZ204G.EXE"), b.current())
+        b.keys("s", "s", "s")
         self.assertEqual(b.find("#order").get_attribute("value"), "3")
         self.assertEqual([r[1] for r in self.file_rows()], ["PKZ204G.EXE", "LIST92.ZIP", "TETRIS.ZIP"])
         b.type_into("#search", "")
@@ -292,6 +294,21 @@ class PageTest(unittest.TestCase):
         b.keys(Keys.PAGE_UP, Keys.HOME, Keys.ARROW_DOWN, Keys.ARROW_DOWN, " ")
         self.assertTrue(b.totals().startswith("1 file tagged, 2 bytes"), b.totals())
         self.assertLess(len(b.rows()), 60)
+
+    def test_a_packet_dropped_on_the_page(self):
+        packet = os.path.join(self.dir, "packet")
+        archive = os.path.join(self.dir, "QUIVStar.FR1")
+        subprocess.run(["7z", "a", "-tzip", archive, *write_packet(packet)], check=True, capture_output=True)
+        with open(archive, "rb") as f:
+            data = list(f.read())
+        self.browser.script(
+            "const transfer = new DataTransfer();"
+            "transfer.items.add(new File([new Uint8Array(arguments[0])], 'QUIVStar.FR1'));"
+            "document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));",
+            data)
+        self.browser.wait(lambda d: self.browser.title(), "the dropped packet to open")
+        self.assertEqual(self.browser.title(), "3 areas of Star Base BBS for John Caller")
+        self.assertEqual(self.browser.find("#packet-name").text, "\u2014 QUIVStar.FR1")
 
     def test_usable_at_360_pixels(self):
         # Chromium's windows are wider than a phone's screen: the phone's
