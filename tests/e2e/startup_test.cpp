@@ -164,8 +164,9 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
       {"empty QUIV.CFG here and none next to the program",
        [](StartupTest& t) { quiv_test::write_file_bytes(t.bbs.cwd / "QUIV.CFG", ""); }, {},
        "ERROR -  53  0 ",
-       "quivdoor: error 53: " + (fs::path(quiv_test::DoorBinary()).parent_path() / "QUIV.CFG").string() +
-           ": no such file"},
+       "quivdoor: error 53: no QUIV.CFG to read: QUIV.CFG ({C}/QUIV/QUIV.CFG): empty; " +
+           (fs::path(quiv_test::DoorBinary()).parent_path() / "QUIV.CFG").string() +
+           ": no such file; /etc/quivdoor/QUIV.CFG: no such directory"},
       {"log in a directory that does not exist",
        [](StartupTest& t) {
          quiv_test::write_file_bytes(t.host("C:\\RA\\CONFIG.RA"),
@@ -345,6 +346,29 @@ TEST_F(StartupTest, ConfigNextToTheProgramWhenNoneIsHere) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stderr_text, "");
   EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+}
+
+// A line that looks like a setting but sets no key stays a comment; standard
+// error names it, and the call goes on.
+TEST_F(StartupTest, SettingsWithUnknownKeysAreCommentsWithAWarning) {
+  const fs::path cfg = bbs.cwd / "QUIV.CFG";
+  quiv_test::write_file_bytes(cfg, quiv_test::read_file_bytes(cfg) +
+                                       "SEND_TAGED=yes\r\nMETHOD = FDB\r\nA comment = fine\r\n");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string prefix = "quivdoor: QUIV.CFG (" + cfg.string() + "): line ";
+  EXPECT_NE(result.stderr_text.find(prefix), std::string::npos) << result.stderr_text;
+  EXPECT_NE(result.stderr_text.find(
+                ": \"SEND_TAGED=yes\" is read as a comment: SEND_TAGED= is no key of the door's\n"),
+            std::string::npos)
+      << result.stderr_text;
+  EXPECT_NE(result.stderr_text.find(": \"METHOD = FDB\" is read as a comment: write METHOD= in "
+                                    "column 1, in capitals, with no blank before \"=\"\n"),
+            std::string::npos)
+      << result.stderr_text;
+  EXPECT_EQ(result.stderr_text.find("A comment"), std::string::npos) << result.stderr_text;
+  // The comment changed nothing: the sample's METHOD stands, the call ran.
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(" Entered the door"), std::string::npos);
 }
 
 TEST_F(StartupTest, LocalCallIsNotLogged) {
