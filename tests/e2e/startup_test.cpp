@@ -296,8 +296,10 @@ TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(caller));
 
-  const std::regex entered("> [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  QUIV-Door: " + caller +
-                           " Entered the door\r\n");
+  // Each call: its entry, the caller gone at the menu, its end.
+  const std::string time = "> [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  QUIV-Door: " + caller;
+  const std::regex entered(time + " Entered the door\r\n" + time + " Lost carrier\r\n" + time +
+                           " Left the door\r\n");
   const std::string log = quiv_test::read_file_bytes(bbs.log_file());
   ASSERT_EQ(log.size() % 2, 0u);
   EXPECT_TRUE(std::regex_match(log.substr(0, log.size() / 2), entered)) << log;
@@ -319,8 +321,9 @@ TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   EXPECT_EQ(result.exit_code, 0);
   const std::string log = quiv_test::read_file_bytes(bbs.log_file());
   // The clock runs on from the pinned second, however slowly the door starts.
-  const std::regex pinned("> 14:07:(09|1[0-9])  QUIV-Door: " + bbs.options.caller_name +
-                          " Entered the door\r\n");
+  const std::string time = "> 14:07:(09|1[0-9])  QUIV-Door: " + bbs.options.caller_name;
+  const std::regex pinned(time + " Entered the door\r\n" + time + " Lost carrier\r\n" + time +
+                          " Left the door\r\n");
   EXPECT_TRUE(std::regex_match(log, pinned)) << log;
 }
 
