@@ -337,18 +337,24 @@ TEST_F(StartupTest, EmptyExitInfoRunsForSysopAndIsLeftToTheBbs) {
             std::string::npos);
 }
 
+// None here, or an empty one: the one beside the program is read.
 TEST_F(StartupTest, ConfigNextToTheProgramWhenNoneIsHere) {
-  // A copy of the door in a directory of its own, with the sample's QUIV.CFG beside it.
-  const fs::path program_dir = root() / "bin";
-  fs::create_directories(program_dir);
-  fs::copy_file(quiv_test::DoorBinary(), program_dir / "quivdoor");
-  fs::rename(bbs.cwd / "QUIV.CFG", program_dir / "QUIV.CFG");
-  const RunResult result =
-      quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {},
-                          (program_dir / "quivdoor").string());
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.stderr_text, "");
-  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+  for (const bool empty_one_here : {false, true}) {
+    SCOPED_TRACE(empty_one_here ? "an empty QUIV.CFG here" : "no QUIV.CFG here");
+    Fresh();
+    // A copy of the door in a directory of its own, with the sample's QUIV.CFG beside it.
+    const fs::path program_dir = root() / "bin";
+    fs::create_directories(program_dir);
+    fs::copy_file(quiv_test::DoorBinary(), program_dir / "quivdoor");
+    fs::rename(bbs.cwd / "QUIV.CFG", program_dir / "QUIV.CFG");
+    if (empty_one_here) quiv_test::write_file_bytes(bbs.cwd / "QUIV.CFG", "");
+    const RunResult result =
+        quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {},
+                            (program_dir / "quivdoor").string());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+  }
 }
 
 // A line that looks like a setting but sets no key stays a comment; standard
