@@ -25,6 +25,7 @@ using quiv_test::RunResult;
 
 constexpr int kStartupTimeoutMs = 20000;
 constexpr std::size_t kUserRecordSize = 300;
+constexpr const char* kSystemConfigDirectory = "/etc/quivdoor";
 
 // A new USERS.DAT record: the name, FFh filler, no last packet date, all areas.
 std::string NewUserRecord(const std::string& name) {
@@ -355,6 +356,37 @@ TEST_F(StartupTest, ConfigNextToTheProgramWhenNoneIsHere) {
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
   }
+}
+
+// Neither here nor beside the program: /etc/quivdoor/QUIV.CFG. The door runs
+// in a mount namespace of its own whose /etc is an overlay, so the
+// machine's own /etc is never touched.
+TEST_F(StartupTest, ConfigInEtcWhenNoneIsHereOrBesideTheProgram) {
+  const fs::path overlay = root() / "overlay";
+  fs::create_directories(overlay / "upper");
+  fs::create_directories(overlay / "work");
+  const std::string mount_etc = "mount -t overlay overlay -o lowerdir=/etc,upperdir='" +
+                                (overlay / "upper").string() + "',workdir='" +
+                                (overlay / "work").string() + "' /etc";
+  const auto probe = quiv_test::run_door(
+      {"-m", "--propagation", "private", "/bin/sh", "-c", mount_etc}, {}, root(),
+      kStartupTimeoutMs, {}, "/usr/bin/unshare");
+  if (probe.exit_code != 0) {
+    GTEST_SKIP() << "no mount namespace to put a QUIV.CFG in /etc: " << probe.stderr_text;
+  }
+  fs::remove_all(overlay);
+  fs::create_directories(overlay / "upper" / "quivdoor");
+  fs::create_directories(overlay / "work");
+  fs::rename(bbs.cwd / "QUIV.CFG", overlay / "upper" / "quivdoor" / "QUIV.CFG");
+  std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                                   mount_etc + " && exec \"$0\" \"$@\"", quiv_test::DoorBinary()};
+  args.insert(args.end(), bbs.door_args.begin(), bbs.door_args.end());
+  const RunResult result =
+      quiv_test::run_door(args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {}, "/usr/bin/unshare");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stderr_text, "");
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+  EXPECT_FALSE(fs::exists(kSystemConfigDirectory));
 }
 
 // A line that looks like a setting but sets no key stays a comment; standard
