@@ -78,7 +78,12 @@ void LogRejectedUpload(door::DoorState& state, const std::string& tag_file_name,
   if (!received.succeeded()) {
     door::WriteLogLine(state, " U/L failed: " + tag_file_name + TransferFailureText(received));
   }
-  if (ReceivedLength(state, door::WorkPath(state, tag_file_name)) > 0) return;
+  // One under the name asked for is a bad tag file, not a misnamed one.
+  machine::FindData asked_for;
+  if (state.machine.dos().find_first(door::WorkPath(state, tag_file_name), kAnyFileMask,
+                                     asked_for) == machine::DosErrorCode::kNone) {
+    return;
+  }
   if (const std::optional<std::string> other = OtherTagFileName(state)) {
     door::WriteLogLine(state, " U/Led a tag file of the wrong name: " + *other + " (" +
                                   tag_file_name + " asked for)");
