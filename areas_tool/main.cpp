@@ -16,7 +16,32 @@
 
 namespace {
 
+#ifndef QUIV_VERSION
+#define QUIV_VERSION "unknown"
+#endif
+
 constexpr std::string_view kUsage = "usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR\n";
+constexpr std::string_view kVersion = "quivdoor-areas " QUIV_VERSION "\n";
+constexpr std::string_view kHelp = R"(Usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR
+       quivdoor-areas --help | --version
+
+Writes what QUIV-Door reads from plain directories of files: FILES.RA in
+RA_DIR, a CONFIG.RA there when it has none (--log NAME: the BBS log it
+names, *N standing for the node), and a FILES.BBS in each area's directory,
+with descriptions from the FILE_ID.DIZ inside archives, DESCRIPT.ION or the
+FILES.BBS already there.
+
+AREA_LIST has one line per area:
+  Area name = DIRECTORY[, list level[, download level]]
+DIRECTORY is a host path, or a DOS path through QUIV_DRIVE_x (at most 39
+characters). Empty lines and lines starting with # or ; are comments.
+
+Run it again after uploads: only changed areas are redone, every file is
+replaced by a rename.
+
+Exit status: 0 done, 1 an area list or directory that cannot be used, or an
+area not updated, 2 a wrong command line. See quivdoor-areas(1).
+)";
 
 struct Arguments {
   std::string log_name;
@@ -87,7 +112,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--help" || words[i] == "-h") {
-      std::cout << kUsage;
+      std::cout << kHelp;
+      return 0;
+    }
+    if (words[i] == "--version") {
+      std::cout << kVersion;
       return 0;
     }
     if (words[i] == "--log") {

@@ -32,21 +32,68 @@ constexpr std::size_t kShortestProgramDirectory = 4;
 // Find-first's mask for normal, hidden and system files.
 constexpr std::uint8_t kFileMask = machine::kAttrHidden | machine::kAttrSystem;
 
-bool CurrentDirectoryHasConfig(const machine::Dos& dos) {
+bool HoldsConfig(const machine::Dos& dos, const std::string& path) {
   machine::FindData probe;
-  return dos.find_first(kConfigFileName, kFileMask, probe) == machine::DosErrorCode::kNone &&
+  return dos.find_first(path, kFileMask, probe) == machine::DosErrorCode::kNone &&
          probe.size() > 0;
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The first place that holds a non-empty QUIV.CFG; none found fails with
+// what each place holds, so the sysop sees every one that was tried.
+std::string ChosenConfigPath(const machine::Dos& dos) {
+  const std::vector<std::string> candidates = ConfigCandidates(machine::program_path());
+  std::string places;
+  for (const std::string& candidate : candidates) {
+    if (HoldsConfig(dos, candidate)) return candidate;
+    if (!places.empty()) places += "; ";
+    machine::FindData probe;
+    places += dos.find_first(candidate, kFileMask, probe) == machine::DosErrorCode::kNone
+                  ? FileProblem(dos, candidate, "empty")
+                  : MissingFileProblem(dos, candidate);
+  }
+  throw machine::DosFailure(machine::DoorErrorNumber::kFileNotFound,
+                            "no QUIV.CFG to read: " + places);
 }
 
 }  // namespace
 
-std::string ConfigFilePath(bool current_directory_has_config, std::string_view program_path) {
-  if (current_directory_has_config) return std::string(kConfigFileName);
+std::vector<std::string> ConfigCandidates(std::string_view program_path) {
+  std::vector<std::string> candidates{std::string(kConfigFileName)};
   std::string directory(program_path);
   const std::size_t separator = directory.find_last_of("\\/");
   if (separator != std::string::npos) directory.resize(separator + 1);
-  if (directory.size() < kShortestProgramDirectory) return std::string(kConfigFileName);
-  return directory + std::string(kConfigFileName);
+  if (directory.size() >= kShortestProgramDirectory) {
+    candidates.push_back(directory + std::string(kConfigFileName));
+  }
+  candidates.emplace_back(kSystemConfigPath);
+  return candidates;
+}
+
+std::optional<std::string> UnknownSettingWarning(std::string_view line) {
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t name_start = at;
+  while (at < line.size() && IsNameCharacter(line[at])) ++at;
+  const std::string_view name = line.substr(name_start, at - name_start);
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return std::nullopt;
+  const std::size_t equals = line.find_first_not_of(' ', at);
+  if (equals == std::string_view::npos || line[equals] != '=') return std::nullopt;
+  for (const ConfigKey& entry : kConfigKeys) {
+    if (line.starts_with(entry.key)) return std::nullopt;
+  }
+  const std::string meant = UpperCaseAscii(std::string(name)) + "=";
+  for (const ConfigKey& entry : kConfigKeys) {
+    if (entry.key == meant) {
+      return "\"" + std::string(line) + "\" is read as a comment: write " + meant +
+             " in column 1, in capitals, with no blank before \"=\"";
+    }
+  }
+  return "\"" + std::string(line) + "\" is read as a comment: " + std::string(name) +
+         "= is no key of the door's";
 }
 
 void ApplyConfigLine(DoorConfig& config, std::string_view line) {
@@ -96,12 +143,22 @@ void AddDirectorySeparators(DoorConfig& config) {
 
 void ReadConfig(DoorState& state) {
   machine::Dos& dos = state.machine.dos();
-  const std::string path = ConfigFilePath(CurrentDirectoryHasConfig(dos), machine::program_path());
+  const std::string path = ChosenConfigPath(dos);
   machine::TextReader reader = dos.open_text_read(path);
-  // A file without a single line is a read past its end.
   DoorConfig config;
-  ApplyConfigLine(config, reader.read_line_or_fail());
-  while (const std::optional<std::string> line = reader.read_line()) ApplyConfigLine(config, *line);
+  int line_number = 0;
+  const auto apply = [&](const std::string& line) {
+    ++line_number;
+    ApplyConfigLine(config, line);
+    if (const std::optional<std::string> warning = UnknownSettingWarning(line)) {
+      state.machine.console().report_cause(
+          std::string(kDiagnosisPrefix) +
+          FileProblem(dos, path, "line " + std::to_string(line_number) + ": " + *warning));
+    }
+  };
+  // A file without a single line is a read past its end.
+  apply(reader.read_line_or_fail());
+  while (const std::optional<std::string> line = reader.read_line()) apply(*line);
   if (const std::string problem = ConfigProblem(config); !problem.empty()) {
     throw StartupStop{std::string(kConfigErrorMessage), /*beep=*/false, /*pause=*/true,
                       FileProblem(dos, path, problem)};

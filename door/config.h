@@ -5,6 +5,7 @@
 // written here ("=" included); the value is the rest with trailing blanks
 // removed, and a later line for a key wins. Every other line is a comment.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,19 @@ namespace door {
 inline constexpr std::string_view kConfigFileName = "QUIV.CFG";
 inline constexpr std::string_view kConfigErrorMessage = "Error in QUIV.CFG!";
 
-// Where QUIV.CFG is read from: the current directory when it holds a non-empty
-// one; else the program's directory (ProgramPath cut after its last "\" or
-// "/"), unless that is shorter than 4 characters (a root directory).
-std::string ConfigFilePath(bool current_directory_has_config, std::string_view program_path);
+// The package's place for a system-wide QUIV.CFG, tried last.
+inline constexpr std::string_view kSystemConfigPath = "/etc/quivdoor/QUIV.CFG";
+
+// Where QUIV.CFG is looked for, in order: the current directory, the
+// program's directory (ProgramPath cut after its last "\" or "/", left out
+// when shorter than 4 characters: a root directory), then kSystemConfigPath.
+// The first that holds a non-empty file is read.
+std::vector<std::string> ConfigCandidates(std::string_view program_path);
+
+// A line that looks like a setting (a name, maybe blanks, "=") but sets no
+// key: a misspelled key, or one in lower case or with a blank before its
+// "=". It is a comment all the same; this is the warning that says so.
+std::optional<std::string> UnknownSettingWarning(std::string_view line);
 
 // Applies one line of the file to the configuration.
 void ApplyConfigLine(DoorConfig& config, std::string_view line);
@@ -37,7 +47,9 @@ std::string ConfigProblem(const DoorConfig& config);
 void AddDirectorySeparators(DoorConfig& config);
 
 // Finds, reads and checks QUIV.CFG into state.config. A bad file stops the
-// door (StartupStop); a missing, unreadable or empty one fails (DosFailure).
+// door (StartupStop); none to be found, or an unreadable one, fails
+// (DosFailure, naming every place tried). Each line that
+// UnknownSettingWarning flags gets a warning on standard error.
 void ReadConfig(DoorState& state);
 
 }  // namespace door

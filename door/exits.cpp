@@ -7,6 +7,7 @@
 #include "door/diagnosis.h"
 #include "door/log.h"
 #include "machine/dos/error.h"
+#include "term/serial_port.h"
 
 namespace door {
 namespace {
@@ -59,7 +60,10 @@ void NormalExit(DoorState& state) {
       WriteLogLine(state, " Idle for " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
                               ", call ended");
     });
+  } else if (term::CallerHasGone(state.terminal)) {
+    EvenIfItFails([&] { WriteLogLine(state, std::string(kLostCarrierEvent)); });
   }
+  EvenIfItFails([&] { WriteLogLine(state, std::string(kLeftTheDoorEvent)); });
   EvenIfItFails([&] { state.machine.screen().set_colours(7, 0); });
   EvenIfItFails([&] { state.machine.shut_down(); });
 }

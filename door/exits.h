@@ -32,7 +32,11 @@ struct StartupStop {
 // the door takes the normal exit from there.
 struct CallerGone {};
 
-// Local colours back to grey on black, the machine shut down.
+inline constexpr std::string_view kLostCarrierEvent = " Lost carrier";
+inline constexpr std::string_view kLeftTheDoorEvent = " Left the door";
+
+// The log's lines for the call's end (a lost carrier first, when it was
+// one), local colours back to grey on black, the machine shut down.
 void NormalExit(DoorState& state);
 // The stop's cause on standard error, its beep, its line on the local screen,
 // its pause; colours stay.

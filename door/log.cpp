@@ -30,4 +30,10 @@ void WriteLogLine(DoorState& state, std::string_view event_text) {
   log.close();
 }
 
+std::string CommandEndText(const machine::CommandResult& result) {
+  if (result.hung_up) return "the caller hung up";
+  if (result.exit_status < 0) return "ended by a signal";
+  return "exit status " + std::to_string(result.exit_status);
+}
+
 }  // namespace door

@@ -19,8 +19,8 @@ after writing DORINFO1.DEF and EXITINFO.BBS (or DOOR32.SYS) into NODE_DIR (a
 DOS path such as C:\RA\NODE1); NODE 0 is a local call. /A builds and sends a
 packet at once. The exit code is always 0.
 
-QUIV.CFG is read from the current directory, or else from the directory of
-the program itself. Keys: RA_DIR= QUIV_DIR= TAG_DIR= METHOD=FBBS|FDB
+QUIV.CFG is the first non-empty one in the current directory, the program's
+directory or /etc/quivdoor/. Keys: RA_DIR= QUIV_DIR= TAG_DIR= METHOD=FBBS|FDB
 COMP_UTIL= DL_COM= UL_COM=, and BBS_NAME= (needed with DOOR32.SYS)
 SEND_TAGGED=yes
 

@@ -44,9 +44,14 @@ long NumericLevel(const std::string& text) {
 }  // namespace
 
 std::string LogFileNameFromField(std::span<const std::uint8_t> field, std::string_view node_number) {
-  std::string name = UpperCaseAscii(TrimTrailingBlanks(
-      BytesAsText(field, 1, std::min<std::size_t>(ByteAt(field, 0), kLogNameFieldSize - 1))));
-  if (const std::size_t at = name.find("*N"); at != std::string::npos) {
+  std::string name = TrimTrailingBlanks(
+      BytesAsText(field, 1, std::min<std::size_t>(ByteAt(field, 0), kLogNameFieldSize - 1)));
+  // A DOS path is upper-cased as DOS would; a host path (no drive letter)
+  // names a file on a case-sensitive disk and keeps its spelling.
+  const bool dos_path = name.size() >= 2 && name[1] == ':' &&
+                        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (dos_path) name = UpperCaseAscii(name);
+  if (const std::size_t at = UpperCaseAscii(name).find("*N"); at != std::string::npos) {
     name.replace(at, 2, node_number);
   }
   if (node_number == "0") name.clear();

@@ -23,8 +23,9 @@ inline constexpr std::size_t kLogNameFieldSize = 1 + records::config_ra::kLogNam
 inline constexpr std::size_t kFilesRaRecordSize = records::files_ra::kRecordSize;
 inline constexpr std::size_t kAreaColumnWidth = 40;
 
-// The log file name from CONFIG.RA's field at 1410: trimmed, upper-cased, the
-// first "*N" replaced by the node number; empty for node "0".
+// The log file name from CONFIG.RA's field at 1410: trimmed, upper-cased when
+// it is a DOS path (a host path keeps its case), the first "*N" (any case)
+// replaced by the node number; empty for node "0".
 std::string LogFileNameFromField(std::span<const std::uint8_t> field, std::string_view node_number);
 
 // The area of FILES.RA record `record_number` (from 1); nullopt when its name

@@ -45,6 +45,9 @@ FuzzDoor::~FuzzDoor() {
 }
 
 door::DoorState& FuzzDoor::fresh_state() {
+  // What one input reported must not pile up over millions of them.
+  console_->causes.clear();
+  console_->reported.clear();
   state_ = std::make_unique<door::DoorState>(*machine_);
   door::DoorState& state = *state_;
   state.config.ra_dir = "C:\\RA\\";

@@ -1,6 +1,7 @@
 #include "packet/pack_packet.h"
 
 #include "door/dos_helpers.h"
+#include "door/log.h"
 #include "door/work_directory.h"
 #include "machine/dos/path.h"
 #include "packet/archiver_command.h"
@@ -79,11 +80,13 @@ std::optional<std::string> PackPacket(door::DoorState& state, const std::string&
       list_file);
 
   term::ClearStatusBar(state.machine.screen());
-  state.machine.run_command(command);
+  const machine::CommandResult packed = state.machine.run_command(command);
   door::DeleteFile(state, door::WorkPath(state, kListFileName));
   if (reader_page) door::DeleteFile(state, door::WorkPath(state, kReaderPageName));
 
   if (door::FileExists(state, packet_path)) return packet_name;
+  door::WriteLogLine(state, " Compression failed, no packet " + packet_name + " (" +
+                                door::CommandEndText(packed) + ")");
   ShowCompressionFailure(state);
   return std::nullopt;
 }

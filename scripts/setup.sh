@@ -5,17 +5,28 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
           libvterm-dev lrzsz p7zip-full faketime libfaketime attr libarchive-dev
           libtelnet-dev socat clang libclang-rt-14-dev dpkg-dev lintian libfuse3-dev fuse3
-          emscripten nodejs chromium chromium-driver python3-selenium)
+          emscripten nodejs chromium chromium-driver python3-selenium zssh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   # Another set-up on this machine may hold the package lock: wait for it.
   lock=(-o DPkg::Lock::Timeout=600)
-  "${sudo_cmd[@]}" apt-get "${lock[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${lock[@]}" install -y -qq "${missing[@]}"
+  # The package manager's own output goes to a log, one line per step here.
+  log="${TMPDIR:-/tmp}/quivdoor-setup.log"
+  : >"$log"
+  step() {
+    echo "$1"
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+      echo "setup failed; the package manager's output is in $log" >&2
+      exit 1
+    fi
+  }
+  step "Updating the package lists" "${sudo_cmd[@]}" apt-get "${lock[@]}" update -qq
+  step "Installing: ${missing[*]}" "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 fi

@@ -11,6 +11,7 @@
 #include "term/screen_output.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
+#include "transfer/transfer_failure.h"
 
 namespace transfer {
 
@@ -75,7 +76,8 @@ door::Flow DownloadPacket(door::DoorState& state, const std::string& packet_name
       RecordLastPacketDate(state);
       door::WriteLogLine(state, " D/Led: " + amount);
     } else {
-      door::WriteLogLine(state, " D/L failed: " + amount);
+      door::WriteLogLine(state, " D/L failed: " + amount + TransferFailureText(sent));
+      ShowTransferFailed(state, "The files stay new for your next packet.");
     }
   }
 

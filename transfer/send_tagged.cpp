@@ -12,6 +12,7 @@
 #include "transfer/download.h"
 #include "transfer/tag_list.h"
 #include "transfer/tag_record.h"
+#include "transfer/transfer_failure.h"
 
 namespace transfer {
 namespace {
@@ -102,7 +103,12 @@ door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>
       state.caller.com_port);
   const std::string amount = std::to_string(files.size()) + " tagged files: " +
                              std::to_string(total) + " bytes";
-  door::WriteLogLine(state, (sent.succeeded() ? " D/Led " : " D/L failed: ") + amount);
+  if (sent.succeeded()) {
+    door::WriteLogLine(state, " D/Led " + amount);
+  } else {
+    door::WriteLogLine(state, " D/L failed: " + amount + TransferFailureText(sent));
+    ShowTransferFailed(state, "");
+  }
   return door::Flow::kMainMenu;
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/upload.h"
 
+#include "door/log.h"
 #include "door/work_directory.h"
 #include "machine/dos/error.h"
 #include "machine/dos/find_data.h"
@@ -10,6 +11,7 @@
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
 #include "transfer/tag_record.h"
+#include "transfer/transfer_failure.h"
 
 namespace transfer {
 
@@ -60,6 +62,34 @@ void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_path) {
   }
 }
 
+// A tag file under another name: the caller's reader wrote it for another
+// BBS, or the caller renamed it. Only the name the door asked for is taken.
+std::optional<std::string> OtherTagFileName(door::DoorState& state) {
+  machine::FindData found;
+  if (state.machine.dos().find_first(door::WorkPath(state, "*.NEW"), kAnyFileMask, found) !=
+      machine::DosErrorCode::kNone) {
+    return std::nullopt;
+  }
+  return found.name();
+}
+
+void LogRejectedUpload(door::DoorState& state, const std::string& tag_file_name,
+                       const machine::CommandResult& received) {
+  if (!received.succeeded()) {
+    door::WriteLogLine(state, " U/L failed: " + tag_file_name + TransferFailureText(received));
+  }
+  // One under the name asked for is a bad tag file, not a misnamed one.
+  machine::FindData asked_for;
+  if (state.machine.dos().find_first(door::WorkPath(state, tag_file_name), kAnyFileMask,
+                                     asked_for) == machine::DosErrorCode::kNone) {
+    return;
+  }
+  if (const std::optional<std::string> other = OtherTagFileName(state)) {
+    door::WriteLogLine(state, " U/Led a tag file of the wrong name: " + *other + " (" +
+                                  tag_file_name + " asked for)");
+  }
+}
+
 }  // namespace
 
 bool TagFileLengthAccepted(std::uint64_t length) {
@@ -83,7 +113,7 @@ UploadResult UploadTagFile(door::DoorState& state) {
   // would not replace it).
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   DeleteTagFiles(state, tag_file_path);
-  state.machine.run_transfer(
+  const machine::CommandResult received = state.machine.run_transfer(
       InDirectory(machine::shell_quote(door::WorkDirectoryHostPath(state)),
                   UploadCommand(state.config.ul_com, state.caller.com_port)),
       state.caller.com_port);
@@ -91,6 +121,7 @@ UploadResult UploadTagFile(door::DoorState& state) {
   if (TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
+  LogRejectedUpload(state, tag_file_name, received);
   DeleteTagFiles(state, tag_file_path);
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);

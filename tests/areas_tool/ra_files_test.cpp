@@ -39,7 +39,7 @@ TEST(RaFiles, DoorReadsTheAreasBack) {
 TEST(RaFiles, DoorReadsTheLogNameBack) {
   const std::string config = ConfigRaBytes("/var/log/bbs/quiv*n.log");
   EXPECT_EQ(door::LogFileNameFromField(Bytes(config, door::kLogNameOffset, door::kLogNameFieldSize), "2"),
-            "/VAR/LOG/BBS/QUIV2.LOG");
+            "/var/log/bbs/quiv2.log");
   EXPECT_EQ(door::LogFileNameFromField(
                 Bytes(ConfigRaBytes(""), door::kLogNameOffset, door::kLogNameFieldSize), "2"),
             "");

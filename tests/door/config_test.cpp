@@ -94,26 +94,65 @@ TEST(Config, EmptyTagDirWithFdbBecomesRoot) {
   EXPECT_EQ(config.tag_dir, "\\");
 }
 
-TEST(ConfigLocation, CurrentDirectoryThenProgramDirectory) {
+TEST(ConfigLocation, CurrentDirectoryThenProgramDirectoryThenEtc) {
   struct Case {
-    bool in_current_directory;
     const char* program_path;
-    const char* expected;
+    std::vector<std::string> expected;
   };
+  const std::string etc(kSystemConfigPath);
   const Case cases[] = {
-      {true, "/opt/quiv/quivdoor", "QUIV.CFG"},
-      {false, "/opt/quiv/quivdoor", "/opt/quiv/QUIV.CFG"},
-      {false, "C:\\DOORS\\QUIV.EXE", "C:\\DOORS\\QUIV.CFG"},
-      {false, "C:\\DOORS/bin\\QUIV.EXE", "C:\\DOORS/bin\\QUIV.CFG"},
-      // Shorter than 4 characters (a root directory): the current directory after all.
-      {false, "C:\\QUIV.EXE", "QUIV.CFG"},
-      {false, "/quivdoor", "QUIV.CFG"},
-      {false, "/a/quivdoor", "QUIV.CFG"},
-      {false, "/ab/quivdoor", "/ab/QUIV.CFG"},
+      {"/opt/quiv/quivdoor", {"QUIV.CFG", "/opt/quiv/QUIV.CFG", etc}},
+      {"/usr/bin/quivdoor", {"QUIV.CFG", "/usr/bin/QUIV.CFG", etc}},
+      {"C:\\DOORS\\QUIV.EXE", {"QUIV.CFG", "C:\\DOORS\\QUIV.CFG", etc}},
+      {"C:\\DOORS/bin\\QUIV.EXE", {"QUIV.CFG", "C:\\DOORS/bin\\QUIV.CFG", etc}},
+      // Shorter than 4 characters (a root directory): no program directory.
+      {"C:\\QUIV.EXE", {"QUIV.CFG", etc}},
+      {"/quivdoor", {"QUIV.CFG", etc}},
+      {"/a/quivdoor", {"QUIV.CFG", etc}},
+      {"/ab/quivdoor", {"QUIV.CFG", "/ab/QUIV.CFG", etc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program_path);
-    EXPECT_EQ(ConfigFilePath(c.in_current_directory, c.program_path), c.expected);
+    EXPECT_EQ(ConfigCandidates(c.program_path), c.expected);
+  }
+}
+
+// Lines that look like settings but set nothing are warned about; real
+// settings and prose comments are not.
+TEST(Config, UnknownSettingWarnings) {
+  struct Case {
+    const char* line;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"SEND_TAGED=yes", "\"SEND_TAGED=yes\" is read as a comment: SEND_TAGED= is no key of the door's"},
+      {"METHOD = FBBS",
+       "\"METHOD = FBBS\" is read as a comment: write METHOD= in column 1, in capitals, with no "
+       "blank before \"=\""},
+      {"ra_dir=C:\\RA",
+       "\"ra_dir=C:\\RA\" is read as a comment: write RA_DIR= in column 1, in capitals, with no "
+       "blank before \"=\""},
+      {" RA_DIR=C:\\RA",
+       "\" RA_DIR=C:\\RA\" is read as a comment: write RA_DIR= in column 1, in capitals, with no "
+       "blank before \"=\""},
+      {"METHOD=FBBS", nullptr},
+      {"DL_COM=sz -q $2 a=b", nullptr},
+      {"SEND_TAGGED=yes", nullptr},
+      {"", nullptr},
+      {"The archiver's own output must not reach the caller's line:", nullptr},
+      {"; RA_DIR=x", nullptr},
+      {"Use COMP_UTIL=7z a $1 $2 for 7-Zip", nullptr},
+      {"2ND=x", nullptr},
+      {"=value", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<std::string> warning = UnknownSettingWarning(c.line);
+    if (c.warning == nullptr) {
+      EXPECT_FALSE(warning) << *warning;
+    } else {
+      EXPECT_EQ(warning.value_or("(none)"), c.warning);
+    }
   }
 }
 

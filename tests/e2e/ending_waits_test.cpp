@@ -82,9 +82,10 @@ TEST_F(EndingWaitsTest, AnIdleCallerIsLoggedOffWithALogLine) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line_pattern); it != std::sregex_iterator(); ++it) {
       lines.emplace_back(SecondsOfDay(*it), (*it)[4]);
     }
-    ASSERT_EQ(lines.size(), 2u) << text;
+    ASSERT_EQ(lines.size(), 3u) << text;
     EXPECT_EQ(lines[0].second, " Entered the door");
     EXPECT_EQ(lines[1].second, c.logged);
+    EXPECT_EQ(lines[2].second, " Left the door");
     const int waited = lines[1].first - lines[0].first;
     EXPECT_GE(waited, c.minutes * 60) << text;
     EXPECT_LT(waited, c.minutes * 60 + 600) << text;  // a second of real time to spare

@@ -1,10 +1,14 @@
-// The Debian package made from this build tree: unpacked into a scratch
-// root, its door runs the sample BBS's automatic call to the end, its files
-// are where a Debian system looks for them, and lintian finds no error.
+// The Debian packages made from this build tree: unpacked into a scratch
+// root, the door runs the sample BBS's automatic call with an installed
+// example QUIV.CFG as it is, the area tool reads the example area list, the
+// files are where a Debian system looks for them, the programs are hardened,
+// the example service is confined, and lintian finds nothing at all.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,18 @@ quiv_test::RunResult Shell(const std::string& command, const fs::path& cwd) {
   return quiv_test::run_door({"-c", command}, {}, cwd, kStepTimeoutMs, {}, "/bin/sh");
 }
 
+// A sanitizer or debug build is built for the tests, not as Debian builds.
+constexpr bool kDebianFlags =
+#ifdef QUIV_DEBIAN_FLAGS_APPLIED
+    true;
+#else
+    false;
+#endif
+
+bool Installed(const char* program) {
+  return Shell(std::string("command -v ") + program + " >/dev/null", "/").exit_code == 0;
+}
+
 class PackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,45 +46,82 @@ class PackageTest : public ::testing::Test {
                             root.path());
     ASSERT_EQ(made.exit_code, 0) << made.stdout_text << made.stderr_text;
     for (const auto& entry : fs::directory_iterator(root / "out")) {
-      if (entry.path().extension() == ".deb") deb = entry.path();
+      if (entry.path().extension() != ".deb") continue;
+      const std::string name = entry.path().filename().string();
+      (name.starts_with("quivread_") ? reader_deb : door_deb) = entry.path();
     }
-    ASSERT_FALSE(deb.empty()) << "no .deb made";
-    const auto unpacked = Shell("dpkg -x '" + deb.string() + "' installed", root.path());
-    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.stderr_text;
+    ASSERT_FALSE(door_deb.empty()) << "no quivdoor package made";
+    ASSERT_FALSE(reader_deb.empty()) << "no quivread package made";
+    for (const fs::path& deb : {door_deb, reader_deb}) {
+      const auto unpacked = Shell("dpkg -x '" + deb.string() + "' installed", root.path());
+      ASSERT_EQ(unpacked.exit_code, 0) << unpacked.stderr_text;
+    }
   }
 
   fs::path installed(const std::string& path) const { return root / "installed" / path; }
-
-  quiv_test::TempDir root{"package"};
-  fs::path deb;
-};
-
-TEST_F(PackageTest, NamedAsDebianNamesPackages) {
-  const auto arch = Shell("dpkg --print-architecture", root.path());
-  ASSERT_EQ(arch.exit_code, 0);
-  const std::string expected = std::string("quivdoor_") + QUIV_VERSION + "_" +
-                               arch.stdout_text.substr(0, arch.stdout_text.find('\n')) + ".deb";
-  EXPECT_EQ(deb.filename().string(), expected);
-  const auto fields = Shell("dpkg-deb -f '" + deb.string() + "' Depends Recommends", root.path());
-  EXPECT_NE(fields.stdout_text.find("libncursesw6"), std::string::npos) << fields.stdout_text;
-  EXPECT_NE(fields.stdout_text.find("Recommends: lrzsz, p7zip-full"), std::string::npos)
-      << fields.stdout_text;
-}
-
-TEST_F(PackageTest, InstalledDoorRunsTheSampleBbsCall) {
-  const fs::path door = installed("usr/bin/quivdoor");
-  ASSERT_TRUE(fs::exists(door));
-  const auto version = quiv_test::run_door({"--version"}, {}, root.path(), kStepTimeoutMs, {},
-                                           door.string());
-  EXPECT_EQ(version.stdout_text, std::string("quivdoor ") + QUIV_VERSION + "\n");
-  // The caller's reader and the sysop's area tool come with it.
-  for (const char* program : {"quivread", "quivdoor-areas"}) {
-    const auto help = quiv_test::run_door({"--help"}, {}, root.path(), kStepTimeoutMs, {},
-                                          installed(std::string("usr/bin/") + program).string());
-    EXPECT_EQ(help.exit_code, 0) << program << ": " << help.stderr_text;
+  std::string field(const fs::path& deb, const std::string& name) const {
+    return Shell("dpkg-deb -f '" + deb.string() + "' " + name, root.path()).stdout_text;
+  }
+  std::string contents(const fs::path& deb) const {
+    return Shell("dpkg-deb -c '" + deb.string() + "'", root.path()).stdout_text;
   }
 
+  quiv_test::TempDir root{"package"};
+  fs::path door_deb;
+  fs::path reader_deb;
+};
+
+TEST_F(PackageTest, TwoPackagesNamedAsDebianNamesThem) {
+  const auto arch = Shell("dpkg --print-architecture", root.path());
+  ASSERT_EQ(arch.exit_code, 0);
+  const std::string suffix = std::string("_") + QUIV_VERSION + "_" +
+                             arch.stdout_text.substr(0, arch.stdout_text.find('\n')) + ".deb";
+  EXPECT_EQ(door_deb.filename().string(), "quivdoor" + suffix);
+  EXPECT_EQ(reader_deb.filename().string(), "quivread" + suffix);
+
+  const std::string door = field(door_deb, "Depends Recommends Maintainer");
+  EXPECT_NE(door.find("libncursesw6"), std::string::npos) << door;
+  EXPECT_NE(door.find("libtelnet2"), std::string::npos) << door;
+  EXPECT_NE(door.find("Recommends: lrzsz, p7zip-full"), std::string::npos) << door;
+  // The maintainer is the project unless a distributor names itself.
+  EXPECT_NE(door.find("Maintainer: QUIV-Door <"), std::string::npos) << door;
+  EXPECT_EQ(door.find("example."), std::string::npos) << door;
+
+  // The caller's reader comes alone: nothing of the door.
+  const std::string reader = field(reader_deb, "Depends");
+  EXPECT_NE(reader.find("libarchive13"), std::string::npos) << reader;
+  const std::string reader_files = contents(reader_deb);
+  EXPECT_NE(reader_files.find("./usr/bin/quivread\n"), std::string::npos) << reader_files;
+  EXPECT_NE(reader_files.find("./usr/share/man/man1/quivread.1.gz\n"), std::string::npos);
+  for (const char* door_file : {"bin/quivdoor", "quivdoor.1", "quivdoor-areas", "examples/"}) {
+    EXPECT_EQ(reader_files.find(door_file), std::string::npos) << door_file;
+  }
+  const std::string door_files = contents(door_deb);
+  EXPECT_EQ(door_files.find("bin/quivread"), std::string::npos) << door_files;
+}
+
+TEST_F(PackageTest, InstalledProgramsAnswerHelpAndVersion) {
+  for (const char* program : {"quivdoor", "quivread", "quivdoor-areas"}) {
+    SCOPED_TRACE(program);
+    const std::string path = installed(std::string("usr/bin/") + program).string();
+    const auto help = quiv_test::run_door({"--help"}, {}, root.path(), kStepTimeoutMs, {}, path);
+    EXPECT_EQ(help.exit_code, 0) << help.stderr_text;
+    EXPECT_EQ(help.stdout_text.rfind(std::string("Usage: ") + program + " ", 0), 0u)
+        << help.stdout_text;
+    EXPECT_GT(std::count(help.stdout_text.begin(), help.stdout_text.end(), '\n'), 5);
+    const auto version = quiv_test::run_door({"--version"}, {}, root.path(), kStepTimeoutMs, {}, path);
+    EXPECT_EQ(version.exit_code, 0) << version.stderr_text;
+    EXPECT_EQ(version.stdout_text.rfind(std::string(program) + " ", 0), 0u) << version.stdout_text;
+  }
+}
+
+// The installed stdio example as it is, on the sample BBS: the automatic
+// call from the first key to the packet received.
+TEST_F(PackageTest, InstalledDoorRunsACallWithTheInstalledExample) {
+  const fs::path door = installed("usr/bin/quivdoor");
   const auto bbs = sample_bbs::WriteSampleBbs(root / "bbs");
+  fs::copy_file(installed("usr/share/doc/quivdoor/examples/QUIV.CFG.stdio"), bbs.cwd / "QUIV.CFG",
+                fs::copy_options::overwrite_existing);
   const fs::path received = root / "received";
   std::vector<std::string> args = {"call-auto", received.string(), "--timeout", "60", "--",
                                    door.string()};
@@ -79,35 +132,101 @@ TEST_F(PackageTest, InstalledDoorRunsTheSampleBbsCall) {
   ASSERT_EQ(call.exit_code, 0) << call.stdout_text << call.stderr_text;
   EXPECT_NE(call.stdout_text.find("received " + received.string()), std::string::npos)
       << call.stdout_text;
+  // The example's comments are plain comments: no warning about them.
+  EXPECT_EQ(call.stderr_text.find("quivdoor: "), std::string::npos) << call.stderr_text;
   EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(" D/Led: "), std::string::npos);
 }
 
+// The example area list as it is, over a drive C with its directories.
+TEST_F(PackageTest, InstalledAreaToolReadsTheExampleAreaList) {
+  const fs::path drive_c = root / "c";
+  fs::create_directories(drive_c / "RA");
+  for (const char* area : {"UPLOADS", "UTILS", "GAMES", "LINUX", "SYSOP"}) {
+    fs::create_directories(drive_c / "FILES" / area);
+    quiv_test::write_file_bytes(drive_c / "FILES" / area / "README.TXT", "a file");
+  }
+  const auto run = quiv_test::run_door(
+      {installed("usr/share/doc/quivdoor/examples/quivdoor-areas.list").string(), "C:\\RA"},
+      {{"QUIV_DRIVE_C", drive_c.string()}}, root.path(), kStepTimeoutMs, {},
+      installed("usr/bin/quivdoor-areas").string());
+  EXPECT_EQ(run.exit_code, 0) << run.stdout_text << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("FILES.RA: written (5 areas)"), std::string::npos) << run.stdout_text;
+  EXPECT_TRUE(fs::exists(drive_c / "FILES" / "SYSOP" / "FILES.BBS"));
+}
+
 TEST_F(PackageTest, ManualPagesAndDocumentationWhereDebianLooks) {
-  // Every manual page of the source tree, compressed.
+  // Every manual page of the source tree, compressed, in its section.
   for (const auto& page : fs::directory_iterator(fs::path(QUIV_SOURCE_DIR) / "man")) {
-    if (page.path().extension() != ".1") continue;
-    const fs::path installed_page =
-        installed("usr/share/man/man1/" + page.path().filename().string() + ".gz");
+    const std::string name = page.path().filename().string();
+    const std::string section = page.path().extension().string().substr(1);
+    const fs::path installed_page = installed("usr/share/man/man" + section + "/" + name + ".gz");
     EXPECT_TRUE(fs::exists(installed_page)) << installed_page;
   }
-  for (const char* file : {"README.md", "copyright", "changelog.gz", "examples/QUIV.CFG.stdio",
-                           "examples/QUIV.CFG.serial", "examples/QUIV.CFG.socket",
-                           "examples/QUIV.CFG.telnet", "examples/quivdoor-telnet.socket",
-                           "examples/quivdoor-telnet@.service"}) {
-    EXPECT_TRUE(fs::exists(installed("usr/share/doc/quivdoor/") / file)) << file;
+  for (const char* file :
+       {"quivdoor/README.md", "quivdoor/copyright", "quivdoor/changelog.gz",
+        "quivdoor/examples/QUIV.CFG.stdio", "quivdoor/examples/QUIV.CFG.serial",
+        "quivdoor/examples/QUIV.CFG.socket", "quivdoor/examples/QUIV.CFG.telnet",
+        "quivdoor/examples/quivdoor-areas.list", "quivdoor/examples/quivdoor-telnet.socket",
+        "quivdoor/examples/quivdoor-telnet@.service", "quivread/copyright",
+        "quivread/changelog.gz"}) {
+    EXPECT_TRUE(fs::exists(installed("usr/share/doc/") / file)) << file;
   }
+  // The sysop's README, not the developers'.
+  const std::string readme = quiv_test::read_file_bytes(installed("usr/share/doc/quivdoor/README.md"));
+  for (const char* developers : {"scripts/", "build/", "fuzz", "ctest"}) {
+    EXPECT_EQ(readme.find(developers), std::string::npos) << developers;
+  }
+  EXPECT_NE(readme.find("ztelnet"), std::string::npos);
+  // MIT, as LICENSE at the root says, and the linked libraries named.
+  const std::string copyright = quiv_test::read_file_bytes(installed("usr/share/doc/quivdoor/copyright"));
+  EXPECT_NE(copyright.find("\nLicense: Expat\n"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("libtelnet"), std::string::npos) << copyright;
+  EXPECT_NE(quiv_test::read_file_bytes(fs::path(QUIV_SOURCE_DIR) / "LICENSE").find("MIT License"),
+            std::string::npos);
   const std::string socket =
       quiv_test::read_file_bytes(installed("usr/share/doc/quivdoor/examples/quivdoor-telnet.socket"));
   EXPECT_NE(socket.find("\nAccept=yes\n"), std::string::npos);
 }
 
-TEST_F(PackageTest, LintianFindsNoError) {
-  if (Shell("command -v lintian", root.path()).exit_code != 0) {
-    GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
+// Debian's hardening: full RELRO with BIND_NOW, fortified functions, the
+// stack protector.
+TEST_F(PackageTest, ProgramsAreHardened) {
+  if (!kDebianFlags) GTEST_SKIP() << "this build has no Debian flags (a sanitizer or debug build)";
+  if (!Installed("readelf")) GTEST_SKIP() << "readelf is not installed";
+  for (const char* program : {"quivdoor", "quivread"}) {
+    SCOPED_TRACE(program);
+    const fs::path path = installed(std::string("usr/bin/") + program);
+    const std::string headers = Shell("readelf -lW '" + path.string() + "'", root.path()).stdout_text;
+    EXPECT_NE(headers.find("GNU_RELRO"), std::string::npos);
+    const std::string dynamic = Shell("readelf -dW '" + path.string() + "'", root.path()).stdout_text;
+    EXPECT_TRUE(std::regex_search(dynamic, std::regex("BIND_NOW|FLAGS_1.*NOW"))) << dynamic;
+    const std::string symbols = Shell("readelf --dyn-syms -W '" + path.string() + "'", root.path()).stdout_text;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(symbols, std::regex("__[a-z]+_chk@"))) << "no fortified call";
   }
-  const auto report = Shell("lintian --fail-on error '" + deb.string() + "' 2>&1", root.path());
-  EXPECT_EQ(report.exit_code, 0) << report.stdout_text;
-  EXPECT_EQ(report.stdout_text.find("E: "), std::string::npos) << report.stdout_text;
+}
+
+// The example service is a confined local test: exposure 3 or lower.
+TEST_F(PackageTest, ExampleServiceIsConfined) {
+  if (!Installed("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed";
+  const auto report = Shell(
+      "systemd-analyze security --offline=true --no-pager quivdoor-telnet@.service 2>&1",
+      installed("usr/share/doc/quivdoor/examples"));
+  std::smatch level;
+  ASSERT_TRUE(std::regex_search(report.stdout_text, level,
+                                std::regex("Overall exposure level for [^:]*: ([0-9.]+)")))
+      << report.stdout_text;
+  EXPECT_LE(std::stod(level[1]), 3.0) << report.stdout_text;
+}
+
+TEST_F(PackageTest, LintianFindsNothing) {
+  if (!kDebianFlags) GTEST_SKIP() << "this build has no Debian flags (a sanitizer or debug build)";
+  if (!Installed("lintian")) GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
+  // Tags go to standard output; lintian's own remarks (running as root) to standard error.
+  const auto report = Shell("lintian --pedantic -I '" + door_deb.string() + "' '" +
+                                reader_deb.string() + "' 2>/dev/null",
+                            root.path());
+  EXPECT_EQ(report.stdout_text, "");
 }
 
 }  // namespace

@@ -159,10 +159,11 @@ TEST_F(PacketE2eTest, CompressionFailureOnBothScreensThenTheMenu) {
   struct Case {
     const char* label;
     const char* comp_util;
+    const char* status;  // how the log line ends
   };
   const Case cases[] = {
-      {"an archiver that fails", "false"},
-      {"an archiver that writes nothing", "true $1 $2"},
+      {"an archiver that fails", "false", "(exit status 1)"},
+      {"an archiver that writes nothing", "true $1 $2", "(exit status 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -182,6 +183,15 @@ TEST_F(PacketE2eTest, CompressionFailureOnBothScreensThenTheMenu) {
     EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(4500));
     door->send_caller("Q");
     EXPECT_EQ(door->wait_exit(), 0);
+    const std::string log = quiv_test::read_file_bytes(bbs.log_file());
+    // The packet's name ends in the weekday's code.
+    const std::string logged =
+        "QUIV-Door: " + bbs.options.caller_name + " Compression failed, no packet QUIVStar.";
+    const std::size_t at = log.find(logged);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + logged.size() + 3, log.find("\r\n", at) - at - logged.size() - 3),
+              std::string(" ") + c.status)
+        << log;
   }
 }
 

@@ -25,6 +25,7 @@ using quiv_test::RunResult;
 
 constexpr int kStartupTimeoutMs = 20000;
 constexpr std::size_t kUserRecordSize = 300;
+constexpr const char* kSystemConfigDirectory = "/etc/quivdoor";
 
 // A new USERS.DAT record: the name, FFh filler, no last packet date, all areas.
 std::string NewUserRecord(const std::string& name) {
@@ -164,8 +165,9 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
       {"empty QUIV.CFG here and none next to the program",
        [](StartupTest& t) { quiv_test::write_file_bytes(t.bbs.cwd / "QUIV.CFG", ""); }, {},
        "ERROR -  53  0 ",
-       "quivdoor: error 53: " + (fs::path(quiv_test::DoorBinary()).parent_path() / "QUIV.CFG").string() +
-           ": no such file"},
+       "quivdoor: error 53: no QUIV.CFG to read: QUIV.CFG ({C}/QUIV/QUIV.CFG): empty; " +
+           (fs::path(quiv_test::DoorBinary()).parent_path() / "QUIV.CFG").string() +
+           ": no such file; /etc/quivdoor/QUIV.CFG: no such directory"},
       {"log in a directory that does not exist",
        [](StartupTest& t) {
          quiv_test::write_file_bytes(t.host("C:\\RA\\CONFIG.RA"),
@@ -295,8 +297,10 @@ TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(caller));
 
-  const std::regex entered("> [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  QUIV-Door: " + caller +
-                           " Entered the door\r\n");
+  // Each call: its entry, the caller gone at the menu, its end.
+  const std::string time = "> [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  QUIV-Door: " + caller;
+  const std::regex entered(time + " Entered the door\r\n" + time + " Lost carrier\r\n" + time +
+                           " Left the door\r\n");
   const std::string log = quiv_test::read_file_bytes(bbs.log_file());
   ASSERT_EQ(log.size() % 2, 0u);
   EXPECT_TRUE(std::regex_match(log.substr(0, log.size() / 2), entered)) << log;
@@ -318,8 +322,9 @@ TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   EXPECT_EQ(result.exit_code, 0);
   const std::string log = quiv_test::read_file_bytes(bbs.log_file());
   // The clock runs on from the pinned second, however slowly the door starts.
-  const std::regex pinned("> 14:07:(09|1[0-9])  QUIV-Door: " + bbs.options.caller_name +
-                          " Entered the door\r\n");
+  const std::string time = "> 14:07:(09|1[0-9])  QUIV-Door: " + bbs.options.caller_name;
+  const std::regex pinned(time + " Entered the door\r\n" + time + " Lost carrier\r\n" + time +
+                          " Left the door\r\n");
   EXPECT_TRUE(std::regex_match(log, pinned)) << log;
 }
 
@@ -333,18 +338,78 @@ TEST_F(StartupTest, EmptyExitInfoRunsForSysopAndIsLeftToTheBbs) {
             std::string::npos);
 }
 
+// None here, or an empty one: the one beside the program is read.
 TEST_F(StartupTest, ConfigNextToTheProgramWhenNoneIsHere) {
-  // A copy of the door in a directory of its own, with the sample's QUIV.CFG beside it.
-  const fs::path program_dir = root() / "bin";
-  fs::create_directories(program_dir);
-  fs::copy_file(quiv_test::DoorBinary(), program_dir / "quivdoor");
-  fs::rename(bbs.cwd / "QUIV.CFG", program_dir / "QUIV.CFG");
+  for (const bool empty_one_here : {false, true}) {
+    SCOPED_TRACE(empty_one_here ? "an empty QUIV.CFG here" : "no QUIV.CFG here");
+    Fresh();
+    // A copy of the door in a directory of its own, with the sample's QUIV.CFG beside it.
+    const fs::path program_dir = root() / "bin";
+    fs::create_directories(program_dir);
+    fs::copy_file(quiv_test::DoorBinary(), program_dir / "quivdoor");
+    fs::rename(bbs.cwd / "QUIV.CFG", program_dir / "QUIV.CFG");
+    if (empty_one_here) quiv_test::write_file_bytes(bbs.cwd / "QUIV.CFG", "");
+    const RunResult result =
+        quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {},
+                            (program_dir / "quivdoor").string());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+  }
+}
+
+// Neither here nor beside the program: /etc/quivdoor/QUIV.CFG. The door runs
+// in a mount namespace of its own whose /etc is an overlay, so the
+// machine's own /etc is never touched.
+TEST_F(StartupTest, ConfigInEtcWhenNoneIsHereOrBesideTheProgram) {
+  const fs::path overlay = root() / "overlay";
+  fs::create_directories(overlay / "upper");
+  fs::create_directories(overlay / "work");
+  const std::string mount_etc = "mount -t overlay overlay -o lowerdir=/etc,upperdir='" +
+                                (overlay / "upper").string() + "',workdir='" +
+                                (overlay / "work").string() + "' /etc";
+  const auto probe = quiv_test::run_door(
+      {"-m", "--propagation", "private", "/bin/sh", "-c", mount_etc}, {}, root(),
+      kStartupTimeoutMs, {}, "/usr/bin/unshare");
+  if (probe.exit_code != 0) {
+    GTEST_SKIP() << "no mount namespace to put a QUIV.CFG in /etc: " << probe.stderr_text;
+  }
+  fs::remove_all(overlay);
+  fs::create_directories(overlay / "upper" / "quivdoor");
+  fs::create_directories(overlay / "work");
+  fs::rename(bbs.cwd / "QUIV.CFG", overlay / "upper" / "quivdoor" / "QUIV.CFG");
+  std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                                   mount_etc + " && exec \"$0\" \"$@\"", quiv_test::DoorBinary()};
+  args.insert(args.end(), bbs.door_args.begin(), bbs.door_args.end());
   const RunResult result =
-      quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {},
-                          (program_dir / "quivdoor").string());
+      quiv_test::run_door(args, bbs.environment, bbs.cwd, kStartupTimeoutMs, {}, "/usr/bin/unshare");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stderr_text, "");
   EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(bbs.options.caller_name));
+  EXPECT_FALSE(fs::exists(kSystemConfigDirectory));
+}
+
+// A line that looks like a setting but sets no key stays a comment; standard
+// error names it, and the call goes on.
+TEST_F(StartupTest, SettingsWithUnknownKeysAreCommentsWithAWarning) {
+  const fs::path cfg = bbs.cwd / "QUIV.CFG";
+  quiv_test::write_file_bytes(cfg, quiv_test::read_file_bytes(cfg) +
+                                       "SEND_TAGED=yes\r\nMETHOD = FDB\r\nA comment = fine\r\n");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string prefix = "quivdoor: QUIV.CFG (" + cfg.string() + "): line ";
+  EXPECT_NE(result.stderr_text.find(prefix), std::string::npos) << result.stderr_text;
+  EXPECT_NE(result.stderr_text.find(
+                ": \"SEND_TAGED=yes\" is read as a comment: SEND_TAGED= is no key of the door's\n"),
+            std::string::npos)
+      << result.stderr_text;
+  EXPECT_NE(result.stderr_text.find(": \"METHOD = FDB\" is read as a comment: write METHOD= in "
+                                    "column 1, in capitals, with no blank before \"=\"\n"),
+            std::string::npos)
+      << result.stderr_text;
+  EXPECT_EQ(result.stderr_text.find("A comment"), std::string::npos) << result.stderr_text;
+  // The comment changed nothing: the sample's METHOD stands, the call ran.
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find(" Entered the door"), std::string::npos);
 }
 
 TEST_F(StartupTest, LocalCallIsNotLogged) {

@@ -368,6 +368,53 @@ TEST_F(TransferE2eTest, ADownloadBrokenOffIsNoDownload) {
   }
 }
 
+// A sender that cannot even start on the line (a descriptor the shell does
+// not have): the caller is told, the log gives the shell's status.
+TEST_F(TransferE2eTest, ASenderThatFailsTellsTheCaller) {
+  before_door = [&] {
+    bbs.config.dl_com = "sz -q $2 <&7 >&7";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+  };
+  Start("FBBS");
+  const auto [packet_name, size_text] = ReachDownloadPrompt();
+  door->send_caller("\r");
+  ASSERT_TRUE(door->wait_caller_text("The transfer failed.")) << door->caller_screen().dump();
+  EXPECT_EQ(door->caller_screen().text_at(7, 1, 20), "The transfer failed.");
+  EXPECT_TRUE(door->caller_screen().contains("The files stay new for your next packet."));
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_NE(log_text().find(" D/L failed: " + size_text + " bytes from 14 days (exit status 2)\r\n"),
+            std::string::npos)
+      << log_text();
+  EXPECT_EQ(last_packet_date(), 0);
+  door->send_caller("Q");
+  EXPECT_EQ(door->wait_exit(), 0);
+}
+
+// A tag file that does not come, or comes under another name: the caller
+// sees the rejection, the log says why.
+TEST_F(TransferE2eTest, RejectedUploadsAreLoggedWithTheirReason) {
+  Start("FBBS");
+  write_file_bytes(caller_dir() / "QUIVEvil.NEW", TagRecord("TCPIP.ZIP", 10));
+  EXPECT_EQ(SendTagFile({"QUIVEvil.NEW"}), "QUIVStar.NEW");
+  EXPECT_TRUE(door->wait_caller_text("Was NOT received successfuly!")) << door->caller_screen().dump();
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_NE(log_text().find(
+                " U/Led a tag file of the wrong name: QUIVEVIL.NEW (QUIVStar.NEW asked for)\r\n"),
+            std::string::npos)
+      << log_text();
+
+  // (Find-first gives the name as DOS spells it.) The caller breaks the
+  // receive off: the receiver's own status.
+  SendTagFile({});
+  EXPECT_TRUE(door->wait_caller_text("Was NOT received successfuly!")) << door->caller_screen().dump();
+  ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
+  EXPECT_NE(log_text().find(" U/L failed: QUIVStar.NEW (exit status "), std::string::npos)
+      << log_text();
+  EXPECT_FALSE(fs::exists(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")));
+  door->send_caller("Q");
+  EXPECT_EQ(door->wait_exit(), 0);
+}
+
 TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
   struct Case {
     const char* label;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,7 +354,13 @@ TEST_F(TerminalE2eTest, HangingUpAtAnyScreenEndsTheDoorAndSavesNothing) {
     door->hang_up();
     EXPECT_EQ(door->wait_exit(), 0);
     EXPECT_EQ(users_dat(), users_before);
-    EXPECT_EQ(log(), log_before);
+    // Only the call's end is logged: no selection saved.
+    const std::string after = log();
+    ASSERT_EQ(after.substr(0, log_before.size()), log_before);
+    const std::regex ended(
+        "> \\d\\d:\\d\\d:\\d\\d  QUIV-Door: John Caller Lost carrier\r\n"
+        "> \\d\\d:\\d\\d:\\d\\d  QUIV-Door: John Caller Left the door\r\n");
+    EXPECT_TRUE(std::regex_match(after.substr(log_before.size()), ended)) << after;
   }
 }
 

@@ -110,16 +110,22 @@ TEST(DownloadPacket, KeysThatSendAndKeysThatCancel) {
 // A sender that reports failure: the caller has not got these files, so
 // their next "since last packet" must still offer them.
 TEST(DownloadPacket, AFailedSenderIsNoDownload) {
-  for (const char* dl_com : {"cat $2 > sent.bin; exit 1", "cat $2 > sent.bin; kill -9 $$"}) {
-    SCOPED_TRACE(dl_com);
+  struct Case {
+    const char* dl_com;
+    const char* end;  // how the log says it ended
+  };
+  for (const Case& c : {Case{"cat $2 > sent.bin; exit 1", " (exit status 1)"},
+                        Case{"cat $2 > sent.bin; kill -9 $$", " (ended by a signal)"}}) {
+    SCOPED_TRACE(c.dl_com);
     DownloadWorld w;
-    w.state->config.dl_com = dl_com;
+    w.state->config.dl_com = c.dl_com;
     w.line->push_input("\r");
     EXPECT_EQ(w.download(), door::Flow::kMainMenu);
     EXPECT_TRUE(w.sent());
     const std::string log = w.log_text();
     ASSERT_GT(log.size(), 10u);
-    EXPECT_EQ(log.substr(10), "  QUIV-Door: Ann Tagger D/L failed: 300 bytes from 7 days\r\n");
+    EXPECT_EQ(log.substr(10),
+              std::string("  QUIV-Door: Ann Tagger D/L failed: 300 bytes from 7 days") + c.end + "\r\n");
     EXPECT_EQ(w.users(), w.other_record + std::string(300, 'm'));
     EXPECT_FALSE(fs::exists(w.door_dir() / "QUIVStar.MO1"));
     EXPECT_TRUE(w.work_files_gone());

@@ -112,7 +112,7 @@ TEST_F(SendTaggedTest, AFailedSenderIsLoggedAsFailed) {
   ASSERT_EQ(files.size(), 1u);  // the same file in another case goes once
   line->push_input("\r");
   EXPECT_EQ(transfer::SendTaggedFiles(*state, files), door::Flow::kMainMenu);
-  EXPECT_NE(log_text().find("Ann Tagger D/L failed: 1 tagged files: 100 bytes\r\n"),
+  EXPECT_NE(log_text().find("Ann Tagger D/L failed: 1 tagged files: 100 bytes (exit status 1)\r\n"),
             std::string::npos)
       << log_text();
   EXPECT_EQ(log_text().find("D/Led"), std::string::npos);
