@@ -87,8 +87,8 @@ TEST(Descriptions, WrittenListReadsBackThroughTheDoorsReader) {
         if (next == lines.size()) return std::nullopt;
         return lines[next++];
       },
-      [](std::string_view name) -> std::optional<packet::FoundFile> {
-        return packet::FoundFile{std::string(name), 0, 0};
+      [](const packet::FbbsFileLine& line) -> std::optional<packet::FbbsMatch> {
+        return packet::FbbsMatch{{line.name, 0, 0}};
       },
       [](std::uint16_t) { return true; },
       {}};

@@ -177,10 +177,14 @@ TEST_F(ScanTest, AnchorValues) {
   EXPECT_EQ(desc_record(1), std::string("\x08New file") + std::string(71, '\0'));
   EXPECT_EQ(desc_record(2), std::string("\x0B  version 2") + std::string(68, ' '));
   EXPECT_EQ(desc_record(3), "\x15              | more " + std::string(58, ' '));
-  EXPECT_EQ(desc_record(5).substr(0, 12), "\x0ASound pack ");
-  // TWELVECH.ZIP's 85-character continuation and LONGLINE.ZIP's first line.
+  // A "+" after text is text.
+  EXPECT_EQ(desc_record(5).substr(0, 16), "\x0F Art+Sound pack");
+  // TWELVECH.ZIP's 85-character continuation and LONGLINE.ZIP's 90-character
+  // first line, each wrapped into a second line filled with spaces.
   EXPECT_EQ(desc_record(7), "\x4F " + std::string(78, 'c'));
-  EXPECT_EQ(desc_record(8), "\x4F" + std::string(79, 'f'));
+  EXPECT_EQ(desc_record(8), "\x06" + std::string(6, 'c') + std::string(73, ' '));
+  EXPECT_EQ(desc_record(9), "\x4F" + std::string(79, 'f'));
+  EXPECT_EQ(desc_record(10), "\x0B" + std::string(11, 'f') + std::string(68, ' '));
   // Area 1 starts at record 1 with 5 entries; area 2 has no list; area 6 is
   // opened with nothing in it: first record one beyond the 7 written before.
   auto area_record = [&fbbs](int n) { return fbbs.areas_dat.substr((n + 1) * 255, 255); };
@@ -221,8 +225,9 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
 
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
-  // last line of 9 MiB with a NUL and no line end, which comes in pieces
-  // (and is more than the look-ahead holds: the scan reads it itself).
+  // last line of 9 MiB with a NUL and no line end, which comes in pieces of
+  // 1 MiB (and is more than the look-ahead holds: the scan reads it itself).
+  // The first piece's text is wrapped whole; the others name no file.
   const std::string huge = "ONE.ZIP      desc\0"s + std::string(9 << 20, 'a');
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
@@ -244,11 +249,15 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
                 "");
     }
   };
+  std::vector<std::string> huge_lines = {"desc\0"s + std::string(74, 'a')};
+  for (std::size_t left = (1u << 20) - 13 - 79; left > 0; left -= std::min<std::size_t>(left, 79)) {
+    huge_lines.push_back(std::string(std::min<std::size_t>(left, 79), 'a'));
+  }
   scan_twice("FBBS", {"John Caller",
                       "Star-Base",
                       {{"ONE", true, true}, {"TWO", true, true}},
                       {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
-                       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+                       {"ONE.ZIP", 10, date, 1, huge_lines, true},
                        {"TWO.ZIP", 10, date, 2, {"x"}, true}}});
 
   // The database: FILES.RDX of odd length; header records with a name
