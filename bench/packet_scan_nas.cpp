@@ -8,7 +8,10 @@
 // mount. Where FUSE cannot be had it says so on one line and exits 0.
 //
 //   packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] [--dir DIR]
-//                   [--no-sequential]
+//                   [--no-sequential] [--read-only]
+//
+// --read-only mounts the BBS read-only, as a CD-ROM or a read-only export
+// is: a file opened for writing is refused there (EROFS).
 //
 // Defaults: 1500 areas of 200 files, 200 us, one run. The sequential rows
 // take about areas x files x delay each (a minute at the defaults);
@@ -56,13 +59,14 @@ std::string fuse_unavailable() {
 
 class Mount {
  public:
-  Mount(const fs::path& source, const fs::path& point, int delay_us) : point_(point) {
+  Mount(const fs::path& source, const fs::path& point, int delay_us, bool read_only)
+      : point_(point) {
 #ifdef QUIV_LATENCY_FS_BINARY
     fs::create_directories(point);
     const double timeout = std::chrono::duration<double>(kEntryTimeout).count();
     const std::string options = "entry_timeout=" + std::to_string(timeout) +
                                 ",attr_timeout=" + std::to_string(timeout) +
-                                ",negative_timeout=0,max_threads=64";
+                                ",negative_timeout=0,max_threads=64" + (read_only ? ",ro" : "");
     const std::string command = shell_quote(QUIV_LATENCY_FS_BINARY) + " " +
                                 shell_quote(source.string()) + " " + shell_quote(point.string()) +
                                 " " + std::to_string(delay_us) + " -o " + options;
@@ -74,6 +78,7 @@ class Mount {
 #else
     (void)source;
     (void)delay_us;
+    (void)read_only;
 #endif
   }
   ~Mount() {
@@ -100,12 +105,15 @@ int main(int argc, char** argv) {
   int runs = 1;
   int delay_us = 200;
   bool sequential = true;
+  bool read_only = false;
   fs::path dir;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     const bool has_value = i + 1 < argc;
     if (flag == "--no-sequential")
       sequential = false;
+    else if (flag == "--read-only")
+      read_only = true;
     else if (flag == "--areas" && has_value)
       areas = std::atoi(argv[++i]);
     else if (flag == "--files" && has_value)
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     else {
       std::cerr << "usage: packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] "
-                   "[--dir DIR] [--no-sequential]\n";
+                   "[--dir DIR] [--no-sequential] [--read-only]\n";
       return 2;
     }
   }
@@ -133,15 +141,15 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   int status = 0;
   {
-    const Mount mount(local, dir / "mnt", delay_us);
+    const Mount mount(local, dir / "mnt", delay_us, read_only);
     if (!mount.mounted()) {
       std::printf("packet_scan_nas: skipped, no FUSE here: latency_fs could not mount %s\n",
                   (dir / "mnt").c_str());
     } else
       try {
         const Paths paths{dir / "mnt", out};
-        std::printf("%d areas x %d files on latency_fs, %d us per lookup, best of %d\n", areas,
-                    files, delay_us, runs);
+        std::printf("%d areas x %d files on latency_fs%s, %d us per lookup, best of %d\n", areas,
+                    files, read_only ? " (read-only)" : "", delay_us, runs);
         std::printf("%-12s %9s %9s %8s %9s\n", "method", "floor", "door", "ratio", "door KB");
         // The first scan on a fresh mount is slower than the rest however it
         // looks files up (the mount's own threads and caches start up): one

@@ -167,6 +167,9 @@ class Dos {
   // kNever: nullopt when the file does not exist (a missing directory still throws).
   std::optional<BinaryFile> open_binary(std::string_view path, CreateMode mode,
                                         Links links = Links::kFollow) const;
+  // For reading only, which a read-only medium or share grants at the first
+  // try; nullopt when the file does not exist (a missing directory throws).
+  std::optional<BinaryFile> open_binary_read(std::string_view path) const;
 
   // Deletes a file; returns the DOS error (kNone on success): kFileNotFound
   // for a missing file (or a name with wildcards), kPathNotFound, kAccessDenied
