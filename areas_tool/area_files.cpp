@@ -12,6 +12,7 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
+#include "areas_tool/sysop_list.h"
 #include "machine/dos/path.h"
 #include "machine/host/replace_file.h"
 
@@ -91,7 +92,7 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
 
 }  // namespace
 
-AreaUpdate UpdateAreaFiles(const fs::path& directory) {
+AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options) {
   AreaUpdate update;
   const std::optional<struct stat> directory_info = Stat(directory);
   if (!directory_info || !S_ISDIR(directory_info->st_mode)) {
@@ -99,16 +100,28 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     update.warnings.push_back("no such directory: " + directory.string());
     return update;
   }
-  const DirectoryContents contents = ReadDirectory(directory, update.warnings);
+  std::vector<std::string> warnings;  // said only when the area is written
+  const DirectoryContents contents = ReadDirectory(directory, warnings);
+  std::map<std::string, const HostFile*> by_dos_name;
+  for (const HostFile& file : contents.files) by_dos_name.emplace(file.dos_name, &file);
+  const ListedName find = [&by_dos_name](std::string_view name) -> std::optional<std::string> {
+    std::string upper(name);
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const auto at = by_dos_name.find(upper);
+    if (at == by_dos_name.end()) return std::nullopt;
+    return at->first;
+  };
 
   std::optional<timespec> list_time;
-  std::map<std::string, DescriptionLines> listed;
+  std::string old_text;
   if (contents.files_bbs_name) {
     const fs::path list = directory / *contents.files_bbs_name;
     if (const auto info = Stat(list)) list_time = info->st_mtim;
-    listed = ParseFilesBbs(ReadWhole(list));
+    old_text = ReadWhole(list);
   }
-  // DESCRIPT.ION edited since the list was written speaks for the files it names.
+  const KeptList kept = KeepSysopList(old_text, find, options.prune);
   const bool descript_ion_newer =
       contents.descript_ion_name && (!list_time || Newer(contents.descript_ion_mtime, *list_time));
   const bool list_current =
@@ -116,36 +129,28 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
       std::none_of(contents.files.begin(), contents.files.end(),
                    [&](const HostFile& file) { return Newer(file.mtime, *list_time); });
   if (list_current) {
-    update.files = listed.size();
+    update.files = kept.listed.size();
     return update;
   }
+  update.warnings = std::move(warnings);
 
   std::map<std::string, std::string> descript_ion;
   if (contents.descript_ion_name) {
     descript_ion = ParseDescriptIon(ReadWhole(directory / *contents.descript_ion_name));
   }
-  std::vector<ListedFile> files;
+  std::vector<ListedFile> added;
   for (const HostFile& file : contents.files) {
-    ListedFile listed_file{file.dos_name, {}};
-    const auto old = listed.find(file.dos_name);
-    const bool has_old = old != listed.end() && !old->second.empty() && !old->second.front().empty();
-    const auto described = descript_ion.find(file.dos_name);
-    const bool has_description = described != descript_ion.end();
-    DescriptionLines diz;
-    if (has_old && !Newer(file.mtime, *list_time)) {
-      listed_file.lines =
-          descript_ion_newer && has_description ? DescriptionLines{described->second} : old->second;
-    } else if (!(diz = DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))).empty()) {
-      listed_file.lines = std::move(diz);
-    } else if (has_description) {
-      listed_file.lines = {described->second};
-    } else if (has_old) {
-      listed_file.lines = old->second;
+    if (kept.listed.contains(file.dos_name)) continue;
+    ListedFile listed_file{file.dos_name, DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))};
+    if (listed_file.lines.empty()) {
+      if (const auto described = descript_ion.find(file.dos_name); described != descript_ion.end()) {
+        listed_file.lines = {described->second};
+      }
     }
-    files.push_back(std::move(listed_file));
+    added.push_back(std::move(listed_file));
   }
   const fs::path list = directory / contents.files_bbs_name.value_or(std::string(kFilesBbs));
-  machine::replace_file(list, FilesBbsText(files));
+  machine::replace_file(list, WithEntriesAdded(kept.text, FilesBbsText(added)));
   // The rename has just changed the directory's time: the list takes it on.
   if (const auto info = Stat(directory)) {
     const timespec times[2] = {info->st_atim, info->st_mtim};
@@ -155,7 +160,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     }
   }
   update.result = AreaResult::kWritten;
-  update.files = files.size();
+  update.files = kept.listed.size() + added.size();
   return update;
 }
 

@@ -1,7 +1,7 @@
 // quivdoor-areas: the door's area table and file lists from a plain list of
 // directories, for a BBS that keeps no RemoteAccess files of its own.
 //
-//   quivdoor-areas [--log NAME] AREA_LIST RA_DIR
+//   quivdoor-areas [--log NAME] [--prune] AREA_LIST RA_DIR
 
 #include <fstream>
 #include <iostream>
@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "areas_tool/build_areas.h"
+#include "areas_tool/stored_text.h"
 #include "machine/dos/cp437.h"
 #include "machine/dos/drives.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR\n";
+constexpr std::string_view kUsage =
+    "usage: quivdoor-areas [--log NAME] [--prune] AREA_LIST RA_DIR\n";
 
 struct Arguments {
   std::string log_name;
+  bool prune = false;
   std::string list;
   std::string ra_dir;
 };
@@ -58,11 +61,14 @@ int Run(const Arguments& arguments) {
     return Complain("RA_DIR " + arguments.ra_dir + " is no directory");
   }
   const areas_tool::BuildReport report =
-      areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name});
+      areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name, {arguments.prune}});
   for (const auto& area : report.areas) {
     // The name is kept as CP437, as FILES.RA holds it; the terminal reads UTF-8.
     const std::string name = machine::Cp437ToUtf8(area.area->name);
-    for (const auto& warning : area.update.warnings) Complain(name + ": " + warning);
+    // Names come from the disk: no control byte of theirs reaches the terminal.
+    for (const auto& warning : area.update.warnings) {
+      Complain(name + ": " + areas_tool::Printable(warning));
+    }
     std::cout << name << ": " << ResultText(area.update.result);
     if (area.update.result == areas_tool::AreaResult::kWritten ||
         area.update.result == areas_tool::AreaResult::kUnchanged) {
@@ -90,7 +96,9 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if (words[i] == "--log") {
+    if (words[i] == "--prune") {
+      arguments.prune = true;
+    } else if (words[i] == "--log") {
       if (++i == words.size()) {
         std::cerr << kUsage;
         return 2;
