@@ -141,7 +141,9 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
   std::vector<ListedFile> added;
   for (const HostFile& file : contents.files) {
     if (kept.listed.contains(file.dos_name)) continue;
-    ListedFile listed_file{file.dos_name, DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))};
+    const DizResult diz = ReadFileIdDiz(directory / file.host_name);
+    if (!diz.stopped.empty()) update.warnings.push_back(file.host_name + ": " + diz.stopped);
+    ListedFile listed_file{file.dos_name, DizLines(diz.text.value_or(""))};
     if (listed_file.lines.empty()) {
       if (const auto described = descript_ion.find(file.dos_name); described != descript_ion.end()) {
         listed_file.lines = {described->second};
