@@ -12,6 +12,7 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
+#include "areas_tool/stored_text.h"
 #include "areas_tool/sysop_list.h"
 #include "machine/dos/path.h"
 #include "machine/host/replace_file.h"
@@ -61,6 +62,8 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
+  // Short names as the door's DOS gives them, from the same whole listing.
+  const machine::DirectoryListing listing(names);
   for (const std::string& name : names) {
     if (name.starts_with('.')) continue;  // hidden on the host, and our temporary files
     const std::optional<struct stat> info = Stat(directory / name);
@@ -73,17 +76,13 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
       contents.descript_ion_name = name;
       contents.descript_ion_mtime = info->st_mtim;
     }
-    const std::optional<std::string> dos_name = machine::dos_short_name(name);
-    if (!dos_name) {
-      warnings.push_back("left out, not a DOS 8.3 name: " + name);
-      continue;
-    }
-    if (const auto [at, added] = taken.emplace(*dos_name, name); !added) {
+    const std::string dos_name = listing.dos_name(name);
+    if (const auto [at, added] = taken.emplace(dos_name, name); !added) {
       warnings.push_back("left out, the same DOS name as " + at->second + ": " + name);
       continue;
     }
     if (machine::dos_names_equal(name, kDescriptIon)) continue;
-    contents.files.push_back({name, *dos_name, info->st_mtim});
+    contents.files.push_back({name, dos_name, info->st_mtim});
   }
   std::sort(contents.files.begin(), contents.files.end(),
             [](const HostFile& a, const HostFile& b) { return a.dos_name < b.dos_name; });
@@ -105,11 +104,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
   std::map<std::string, const HostFile*> by_dos_name;
   for (const HostFile& file : contents.files) by_dos_name.emplace(file.dos_name, &file);
   const ListedName find = [&by_dos_name](std::string_view name) -> std::optional<std::string> {
-    std::string upper(name);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    const auto at = by_dos_name.find(upper);
+    const auto at = by_dos_name.find(UpperAscii(name));
     if (at == by_dos_name.end()) return std::nullopt;
     return at->first;
   };
@@ -145,8 +140,18 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
     if (!diz.stopped.empty()) update.warnings.push_back(file.host_name + ": " + diz.stopped);
     ListedFile listed_file{file.dos_name, DizLines(diz.text.value_or(""))};
     if (listed_file.lines.empty()) {
-      if (const auto described = descript_ion.find(file.dos_name); described != descript_ion.end()) {
+      if (const auto described = descript_ion.find(UpperAscii(file.host_name));
+          described != descript_ion.end()) {
         listed_file.lines = {described->second};
+      }
+    }
+    // A file the caller sees by a short name: its description says its name.
+    if (machine::looks_mangled(file.dos_name) && file.host_name != file.dos_name) {
+      const std::string real_name = StoredText(WithoutControlBytes(file.host_name));
+      if (listed_file.lines.empty()) {
+        listed_file.lines.push_back(real_name);
+      } else {
+        listed_file.lines.front().insert(0, real_name + " ");
       }
     }
     added.push_back(std::move(listed_file));

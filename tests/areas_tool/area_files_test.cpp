@@ -17,11 +17,6 @@ using quiv_test::write_file_bytes;
 
 constexpr time_t kLastYear = 1700000000;  // well before every test's own writes
 
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 class AreaFilesTest : public ::testing::Test {
  protected:
   fs::path Dir() const { return temp.path() / "utils"; }
@@ -48,16 +43,18 @@ TEST_F(AreaFilesTest, FirstRunTakesEachDescriptionFromWhereItIs) {
 
   const AreaUpdate update = UpdateAreaFiles(Dir());
   EXPECT_EQ(update.result, AreaResult::kWritten);
-  EXPECT_EQ(update.files, 5u);
-  EXPECT_EQ(Sorted(update.warnings), Sorted({"left out, not a DOS 8.3 name: a long name.zip",
-                                             "left out, not a DOS 8.3 name: toolong.text"}));
+  EXPECT_EQ(update.files, 7u);
+  EXPECT_EQ(update.warnings, std::vector<std::string>{});
+  // Long names by their short names, their descriptions saying the real ones.
   EXPECT_EQ(read_file_bytes(List()),
+            "ALONG~3S.ZIP a long name.zip\r\n"
             "BROKEN.ZIP   A damaged archive\r\n"
             "NODIZ.ZIP    From DESCRIPT.ION\r\n"
             "PLAIN.DAT\r\n"
             "README.TXT   Read me first\r\n"
             "TOOL.ZIP     Great Tool v1.0\r\n"
-            "            + by Someone\r\n");
+            "            + by Someone\r\n"
+            "TOOLO~LG.TEX toolong.text\r\n");
   // Nothing of the temporary file stays behind.
   for (const auto& entry : fs::directory_iterator(Dir())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".FILES")) << entry.path();
@@ -163,9 +160,10 @@ TEST_F(AreaFilesTest, NamesOnlyDosCanTellApartAndListsInAnotherCase) {
   write_file_bytes(Dir() / "files.bbs", "A.ZIP        Described\r\n");
   areas_test::SetMtime(Dir() / "files.bbs", kLastYear);
   const AreaUpdate update = UpdateAreaFiles(Dir());
-  EXPECT_EQ(update.warnings, std::vector<std::string>{"left out, the same DOS name as A.ZIP: a.zip"});
-  // The list keeps the name it had; no second one appears.
-  EXPECT_EQ(read_file_bytes(Dir() / "files.bbs"), "A.ZIP        Described\r\n");
+  EXPECT_EQ(update.warnings, std::vector<std::string>{});
+  // The list keeps the name it had and its spelling; the name a lookup of
+  // A.ZIP does not take comes by its short name.
+  EXPECT_EQ(read_file_bytes(Dir() / "files.bbs"), "A.ZIP        Described\r\nA~NP.ZIP     a.zip\r\n");
   EXPECT_FALSE(fs::exists(Dir() / "FILES.BBS") && !fs::equivalent(Dir() / "FILES.BBS", Dir() / "files.bbs"));
 }
 

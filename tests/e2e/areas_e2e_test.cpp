@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/dos/short_name.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/area_tree.h"
 #include "tests/support/door_process.h"
@@ -76,11 +77,10 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
 
   const quiv_test::RunResult first = RunTool();
   ASSERT_EQ(first.exit_code, 0) << first.stderr_text;
-  EXPECT_EQ(first.stderr_text,
-            "quivdoor-areas: Games: left out, not a DOS 8.3 name: a long file name.zip\n");
+  EXPECT_EQ(first.stderr_text, "");
   EXPECT_EQ(first.stdout_text,
             "Utilities: FILES.BBS written (2 files)\n"
-            "Games: FILES.BBS written (1 file)\n"
+            "Games: FILES.BBS written (2 files)\n"
             "Documents: FILES.BBS written (1 file)\n"
             "FILES.RA: written (3 areas)\n"
             "CONFIG.RA: written\n");
@@ -116,12 +116,16 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
                                     static_cast<std::uint32_t>(fs::file_size(file)),
                                     DosDate(file), area, std::move(lines), true};
   };
+  // The long name by its short name, the real one in its description.
+  quiv_test::ExpectedEntry long_name = entry(games / "a long file name.zip", 2, {"a long file name.zip"});
+  long_name.name = machine::dos_mangled_name("a long file name.zip");
   const quiv_test::ExpectedPacket expected{
       "John Caller",
       quiv_test::HeldBbsName("Star Base BBS"),
       {{"Utilities", true, true}, {"Games", true, true}, {"Documents", true, true}},
       {entry(utils / "edit.zip", 1, {"Full screen editor"}),
        entry(utils / "ZIPTOOL.ZIP", 1, {"ZipTool 2.1 - packs files", "Freeware"}),
+       long_name,
        entry(games / "CHESS.ZIP", 2, {"Chess for two", "\xC9\xCD\xBB CP437 frame"}),
        entry(docs / "README.TXT", 3, {"How to use the BBS"})}};
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected), packet), "");
@@ -136,13 +140,14 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
   ASSERT_EQ(second.exit_code, 0) << second.stderr_text;
   EXPECT_EQ(second.stdout_text,
             "Utilities: unchanged (2 files)\n"
-            "Games: FILES.BBS written (2 files)\n"
+            "Games: FILES.BBS written (3 files)\n"
             "Documents: unchanged (1 file)\n"
             "FILES.RA: unchanged (3 areas)\n");
   EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path()),
                                         {"bbs/c/files/games/FILES.BBS", "bbs/c/files/games/GO.ZIP"}),
             "");
   EXPECT_EQ(read_file_bytes(games / "FILES.BBS"),
+            long_name.name + " a long file name.zip\r\n"
             "CHESS.ZIP    Chess for two\r\n"
             "            +\xC9\xCD\xBB CP437 frame\r\n"
             "GO.ZIP       Go, the board game\r\n");
