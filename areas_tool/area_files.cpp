@@ -12,6 +12,7 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
+#include "areas_tool/pcboard_list.h"
 #include "areas_tool/stored_text.h"
 #include "areas_tool/sysop_list.h"
 #include "machine/dos/path.h"
@@ -116,6 +117,9 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
     if (const auto info = Stat(list)) list_time = info->st_mtim;
     old_text = ReadWhole(list);
   }
+  // An imported list is written at once, whatever the times say.
+  const bool importing = options.import_pcboard && HasPcboardLines(old_text);
+  if (importing) old_text = PcboardToRemoteAccess(old_text);
   const KeptList kept = KeepSysopList(old_text, find, options.prune);
   const bool descript_ion_newer =
       contents.descript_ion_name && (!list_time || Newer(contents.descript_ion_mtime, *list_time));
@@ -123,7 +127,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
       list_time && !Newer(directory_info->st_mtim, *list_time) && !descript_ion_newer &&
       std::none_of(contents.files.begin(), contents.files.end(),
                    [&](const HostFile& file) { return Newer(file.mtime, *list_time); });
-  if (list_current) {
+  if (list_current && !importing) {
     update.files = kept.listed.size();
     return update;
   }

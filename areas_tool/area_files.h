@@ -25,7 +25,8 @@ struct AreaUpdate {
 };
 
 struct AreaOptions {
-  bool prune = false;  // entries of files that are gone are dropped
+  bool prune = false;           // entries of files that are gone are dropped
+  bool import_pcboard = false;  // a list in PCBoard's style is rewritten (pcboard_list.h)
 };
 
 // Throws std::system_error / std::filesystem::filesystem_error when the

@@ -1,7 +1,7 @@
 // quivdoor-areas: the door's area table and file lists from a plain list of
 // directories, for a BBS that keeps no RemoteAccess files of its own.
 //
-//   quivdoor-areas [--log NAME] [--prune] AREA_LIST RA_DIR
+//   quivdoor-areas [--log NAME] [--prune] [--import pcboard] AREA_LIST RA_DIR
 
 #include <fstream>
 #include <iostream>
@@ -18,11 +18,12 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: quivdoor-areas [--log NAME] [--prune] AREA_LIST RA_DIR\n";
+    "usage: quivdoor-areas [--log NAME] [--prune] [--import pcboard] AREA_LIST RA_DIR\n";
 
 struct Arguments {
   std::string log_name;
   bool prune = false;
+  bool import_pcboard = false;
   std::string list;
   std::string ra_dir;
 };
@@ -61,7 +62,9 @@ int Run(const Arguments& arguments) {
     return Complain("RA_DIR " + arguments.ra_dir + " is no directory");
   }
   const areas_tool::BuildReport report =
-      areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name, {arguments.prune}});
+      areas_tool::BuildAreas(list.areas, paths,
+                             {ra_dir.host, arguments.log_name,
+                              {arguments.prune, arguments.import_pcboard}});
   for (const auto& area : report.areas) {
     // The name is kept as CP437, as FILES.RA holds it; the terminal reads UTF-8.
     const std::string name = machine::Cp437ToUtf8(area.area->name);
@@ -98,6 +101,12 @@ int main(int argc, char** argv) {
     }
     if (words[i] == "--prune") {
       arguments.prune = true;
+    } else if (words[i] == "--import") {
+      if (++i == words.size() || words[i] != "pcboard") {
+        std::cerr << kUsage;
+        return 2;
+      }
+      arguments.import_pcboard = true;
     } else if (words[i] == "--log") {
       if (++i == words.size()) {
         std::cerr << kUsage;

@@ -8,7 +8,7 @@
 // mount. Where FUSE cannot be had it says so on one line and exits 0.
 //
 //   packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] [--dir DIR]
-//                   [--no-sequential] [--read-only]
+//                   [--no-sequential] [--read-only] [--method FBBS|FDB]
 //
 // --read-only mounts the BBS read-only, as a CD-ROM or a read-only export
 // is: a file opened for writing is refused there (EROFS).
@@ -21,6 +21,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -82,10 +83,16 @@ class Mount {
 #endif
   }
   ~Mount() {
+    // The mount may still be busy for a moment after the last child.
     const std::string command = "fusermount3 -u " + shell_quote(point_.string()) +
-                                " 2>/dev/null || umount " + shell_quote(point_.string());
-    if (std::system(command.c_str()) != 0)
-      std::fprintf(stderr, "cannot unmount %s\n", point_.c_str());
+                                " 2>/dev/null || umount " + shell_quote(point_.string()) +
+                                " 2>/dev/null";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (std::system(command.c_str()) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const std::string lazy = "fusermount3 -u -z " + shell_quote(point_.string());
+    if (std::system(lazy.c_str()) != 0) std::fprintf(stderr, "cannot unmount %s\n", point_.c_str());
   }
   bool mounted() const {
     return mounted_;
@@ -106,6 +113,7 @@ int main(int argc, char** argv) {
   int delay_us = 200;
   bool sequential = true;
   bool read_only = false;
+  std::vector<std::string> methods = {"FBBS", "FDB"};
   fs::path dir;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -114,6 +122,8 @@ int main(int argc, char** argv) {
       sequential = false;
     else if (flag == "--read-only")
       read_only = true;
+    else if (flag == "--method" && has_value)
+      methods = {argv[++i]};
     else if (flag == "--areas" && has_value)
       areas = std::atoi(argv[++i]);
     else if (flag == "--files" && has_value)
@@ -126,7 +136,7 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     else {
       std::cerr << "usage: packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] "
-                   "[--dir DIR] [--no-sequential] [--read-only]\n";
+                   "[--dir DIR] [--no-sequential] [--read-only] [--method FBBS|FDB]\n";
       return 2;
     }
   }
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
         // looks files up (the mount's own threads and caches start up): one
         // untimed.
         run_child("door-FBBS-" + std::to_string(kPoolThreads), paths, areas, 999, 1);
-        for (const std::string method : {"FBBS", "FDB"}) {
+        for (const std::string& method : methods) {
           // The door first: the floor writes its records again.
           const Measure pool = run_child("door-" + method + "-" + std::to_string(kPoolThreads),
                                          paths, areas, 999, runs, kEntryTimeout);
@@ -177,7 +187,8 @@ int main(int argc, char** argv) {
         }
         // A hang-up signal 200 ms into the pool's scan: the time until
         // the scan has stopped and its threads are joined, one sample a run.
-        for (int r = 0; r < std::max(runs, 3); ++r) {
+        const bool fbbs = std::find(methods.begin(), methods.end(), "FBBS") != methods.end();
+        for (int r = 0; fbbs && r < std::max(runs, 3); ++r) {
           const Measure stop = run_child("hangup-FBBS-" + std::to_string(kPoolThreads), paths,
                                          areas, 999, 1, kEntryTimeout);
           if (stop.seconds < 0) {

@@ -56,11 +56,19 @@ void ParseFbbsFileLine(std::string_view line, FbbsFileLine& parsed) {
     parsed.description.clear();
   }
   std::size_t word_end = 0;
-  while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
-  parsed.first_word.assign(line.substr(0, std::min(word_end, kNameColumns)));
-  std::size_t text_start = word_end;
-  while (text_start < line.size() && is_blank(line[text_start])) ++text_start;
-  spaced_and_trimmed(line.substr(text_start), parsed.first_word_description);
+  while (word_end < kNameColumns && word_end < line.size() && !is_blank(line[word_end])) {
+    ++word_end;
+  }
+  parsed.first_word.assign(line.substr(0, word_end));
+}
+
+std::string FbbsFirstWordDescription(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && !is_blank(line[start])) ++start;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  std::string text;
+  spaced_and_trimmed(line.substr(start), text);
+  return text;
 }
 
 std::string FbbsContinuationText(std::string_view line) {
@@ -79,12 +87,17 @@ void FbbsContinuationText(std::string_view line, std::string& text) {
   tabs_to_spaces(text);
 }
 
-std::size_t WrapDescription(std::string_view text, std::vector<std::string>& lines,
-                            std::size_t count) {
+std::size_t WrapDescription(std::string& whole, std::vector<std::string>& lines, std::size_t count) {
+  if (count == lines.size()) lines.emplace_back();
+  if (whole.size() <= kDescriptionWidth) {
+    lines[count++].swap(whole);
+    return count;
+  }
   auto put = [&](std::string_view piece) {
     if (count == lines.size()) lines.emplace_back();
     lines[count++].assign(piece);
   };
+  std::string_view text = whole;
   while (text.size() > kDescriptionWidth) {
     // The last blank that leaves at most the width before it and some text.
     std::size_t cut = kDescriptionWidth;
@@ -147,8 +160,8 @@ void ReadFbbsList(const FbbsListSource& source, const FbbsTake& take) {
     const std::optional<FbbsMatch> found = source.find(parsed);
     if (!found || !source.in_window(found->file.date)) continue;
 
-    std::size_t count = WrapDescription(
-        found->by_first_word ? parsed.first_word_description : parsed.description, lines, 0);
+    if (found->by_first_word) parsed.description = FbbsFirstWordDescription(line);
+    std::size_t count = WrapDescription(parsed.description, lines, 0);
     while (next(held)) {
       if (!IsFbbsContinuationLine(held)) {
         holding = true;

@@ -31,10 +31,12 @@ struct FbbsFileLine {
   std::string name;         // columns 1..12
   std::string description;  // for the columns' name
   std::string first_word;   // the line up to its first blank, at most 12 characters
-  std::string first_word_description;
 };
 FbbsFileLine ParseFbbsFileLine(std::string_view line);
 std::string FbbsContinuationText(std::string_view line);
+// The description of a file line found by its first word: after that word
+// and the blanks that follow it. Only asked for when the word found the file.
+std::string FbbsFirstWordDescription(std::string_view line);
 // The same into strings whose memory is reused.
 void ParseFbbsFileLine(std::string_view line, FbbsFileLine& parsed);
 void FbbsContinuationText(std::string_view line, std::string& text);
@@ -45,9 +47,9 @@ inline constexpr std::size_t kDescriptionWidth = 79;
 // Splits `text` into pieces of at most kDescriptionWidth characters, at the
 // last blank that fits where there is one (else at the width), appended to
 // `lines` from `count` on; a piece after a break carries no leading blanks.
-// Returns the new count. Strings already in `lines` are reused.
-std::size_t WrapDescription(std::string_view text, std::vector<std::string>& lines,
-                            std::size_t count);
+// Returns the new count. Strings already in `lines` are reused; a text that
+// fits is swapped in, not copied, and `text` gets the string it replaces.
+std::size_t WrapDescription(std::string& text, std::vector<std::string>& lines, std::size_t count);
 
 // A listed name that can name a file of the area's own directory: not empty,
 // no path separator or drive, no wildcard.

@@ -71,7 +71,7 @@ struct FdbAhead : AheadArea {
 
 // On network storage this many areas are read ahead, each by one thread: an
 // area is two files, so it takes a few areas to keep the round trips going.
-constexpr std::size_t kAreasAhead = 8;
+constexpr std::size_t kAreasAhead = 16;
 
 }  // namespace
 

@@ -153,6 +153,26 @@ TEST_F(AreaFilesTest, TheSysopsOwnListIsKeptLineForLine) {
   EXPECT_EQ(read_file_bytes(List()), pruned);
 }
 
+// A list left by PCBoard: read into RemoteAccess's lines when asked, the
+// first time the area is written; without the option nothing changes.
+TEST_F(AreaFilesTest, APcboardListImportedOnRequest) {
+  fs::create_directories(Dir());
+  write_file_bytes(Dir() / "TELIX.ZIP", "x");
+  areas_test::SetMtime(Dir() / "TELIX.ZIP", kLastYear);
+  const std::string pcboard =
+      "TELIX.ZIP     312345  03-15-94  Telix 3.22\r\n"
+      "                               | the terminal\r\n";
+  write_file_bytes(List(), pcboard);
+  areas_test::SetMtime(Dir(), kLastYear);
+  EXPECT_EQ(UpdateAreaFiles(Dir()).result, AreaResult::kUnchanged);
+  EXPECT_EQ(read_file_bytes(List()), pcboard);
+  AreaOptions import;
+  import.import_pcboard = true;
+  EXPECT_EQ(UpdateAreaFiles(Dir(), import).result, AreaResult::kWritten);
+  EXPECT_EQ(read_file_bytes(List()), "TELIX.ZIP    Telix 3.22\r\n            +the terminal\r\n");
+  EXPECT_EQ(UpdateAreaFiles(Dir(), import).result, AreaResult::kUnchanged);
+}
+
 TEST_F(AreaFilesTest, NamesOnlyDosCanTellApartAndListsInAnotherCase) {
   fs::create_directories(Dir());
   write_file_bytes(Dir() / "A.ZIP", "1");

@@ -43,7 +43,7 @@ TEST(FbbsList, FileLineColumns) {
     EXPECT_EQ(parsed.name, c.name);
     EXPECT_EQ(parsed.description, c.description);
     EXPECT_EQ(parsed.first_word, c.first_word);
-    EXPECT_EQ(parsed.first_word_description, c.first_word_description);
+    EXPECT_EQ(FbbsFirstWordDescription(c.line), c.first_word_description);
   }
   // The whole line is read, however long.
   const std::string long_text(600, 'x');
@@ -100,7 +100,8 @@ TEST(FbbsList, LongTextsWrapped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::string> lines = {"kept", "reused"};
-    const std::size_t count = WrapDescription(c.text, lines, 1);
+    std::string text = c.text;
+    const std::size_t count = WrapDescription(text, lines, 1);
     ASSERT_EQ(count, c.pieces.size() + 1);
     EXPECT_EQ(lines[0], "kept");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + static_cast<long>(count)),
