@@ -183,3 +183,26 @@ TEST_F(AreasE2eTest, AnAreaThatCannotBeWrittenSpoilsNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from the disk reach the sysop's terminal with their control bytes
+// written out, not sent, and FILES.BBS without them: a file whose name
+// holds a terminal's title sequence, an area whose missing directory holds
+// a clear-screen sequence.
+TEST_F(AreasE2eTest, NamesWithControlBytesArePrintedEscaped) {
+  const fs::path area = root.path() / "area";
+  fs::create_directories(area);
+  write_file_bytes(area / "x\x1b]0;owned\x07.txt", "x");
+  write_file_bytes(root.path() / "areas.lst", "Area = " + area.string() +
+                                                  "\nGone = " + root.path().string() + "/no\x1b[2J\n");
+  const quiv_test::RunResult run = RunTool();
+  EXPECT_EQ(run.stderr_text.find('\x1b'), std::string::npos) << run.stderr_text;
+  EXPECT_NE(run.stderr_text.find("/no\\x1B[2J"), std::string::npos) << run.stderr_text;
+  // The file is listed by its short name, its real name in CP437 without the
+  // control bytes.
+  const std::string list = read_file_bytes(area / "FILES.BBS");
+  EXPECT_EQ(list, machine::dos_mangled_name("x\x1b]0;owned\x07.txt") + " x]0;owned.txt\r\n");
+}
+
+}  // namespace
