@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "machine/dos/short_name.h"
 #include "packet/scans.h"
 #include "tests/packet/packet_fixture.h"
 #include "tools/sample_bbs/file_database.h"
@@ -295,6 +296,63 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
   scan_twice("FDB", fdb);
+}
+
+// A list written by hand, as lists of the time were, through the scan
+// (sequential and with the look-ahead threads): a single blank after short
+// names, a "+" inside text, a date in column 13, a long name by its short
+// name with a line of 600 characters.
+TEST_F(ScanTest, HandWrittenListsThroughTheScan) {
+  const std::string long_name = "A Long Name Program v2.zip";
+  sample_bbs::SampleOptions options;
+  options.areas.emplace();
+  AreaSpec area;
+  area.name = "Hand-made";
+  area.dos_path = "C:\\FILES\\HAND";
+  area.disk_dir = "FILES/HAND";
+  area.files = {{"", "BELL.ZIP", 0, 11, "", {}},
+                {"", "mant", 0, 12, "", {}},
+                {"", "dmv401.zip", 0, 13, "", {}},
+                {"", long_name, 0, 14, "", {}}};
+  options.areas->push_back(area);
+  WriteBbs(options);
+  const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
+  std::string text;
+  while (text.size() < 570) text += "a program with many words in its description ";
+  const std::string short_name = machine::dos_mangled_name(long_name);
+  quiv_test::write_file_bytes(bbs_.areas[0].files_bbs,
+                              "   ==== Hand-made list ====\r\n"
+                              "BELL.ZIP Rings the bell\r\n"
+                              "  Echo+Beep+Pause\r\n"
+                              "mant production management\r\n"
+                              "dmv401.zip  12/15/2010  Motor vehicle forms\r\n" +
+                                  short_name + " " + long_name + " " + text + "\r\n");
+  std::vector<std::string> wrapped;
+  std::string rest = long_name + " " + text;
+  rest.erase(rest.find_last_not_of(' ') + 1);
+  while (rest.size() > 79) {
+    const std::size_t cut = rest.rfind(' ', 79);
+    wrapped.push_back(rest.substr(0, cut));
+    rest.erase(0, cut + 1);
+  }
+  wrapped.push_back(rest);
+  const quiv_test::ExpectedPacket expected{
+      "John Caller",
+      "Star-Base",
+      {{"Hand-made", true, true}},
+      {{"BELL.ZIP", 11, date, 1, {"Rings the bell", "  Echo+Beep+Pause"}, true},
+       {"MANT", 12, date, 1, {"production management"}, true},
+       {"DMV401.ZIP", 13, date, 1, {"12/15/2010  Motor vehicle forms"}, true},
+       {short_name, 14, date, 1, wrapped, true}}};
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
+    arguments.lookup_threads = threads;
+    ASSERT_TRUE(RunScan("FBBS", arguments));
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected),
+                                                   quiv_test::ReadPacketFiles(quiv_host())),
+              "");
+  }
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {
