@@ -12,6 +12,9 @@
 
 #include "areas_tool/archive_diz.h"
 #include "areas_tool/descriptions.h"
+#include "areas_tool/pcboard_list.h"
+#include "areas_tool/stored_text.h"
+#include "areas_tool/sysop_list.h"
 #include "machine/dos/path.h"
 #include "machine/host/replace_file.h"
 
@@ -60,6 +63,8 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
+  // Short names as the door's DOS gives them, from the same whole listing.
+  const machine::DirectoryListing listing(names);
   for (const std::string& name : names) {
     if (name.starts_with('.')) continue;  // hidden on the host, and our temporary files
     const std::optional<struct stat> info = Stat(directory / name);
@@ -72,17 +77,13 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
       contents.descript_ion_name = name;
       contents.descript_ion_mtime = info->st_mtim;
     }
-    const std::optional<std::string> dos_name = machine::dos_short_name(name);
-    if (!dos_name) {
-      warnings.push_back("left out, not a DOS 8.3 name: " + name);
-      continue;
-    }
-    if (const auto [at, added] = taken.emplace(*dos_name, name); !added) {
+    const std::string dos_name = listing.dos_name(name);
+    if (const auto [at, added] = taken.emplace(dos_name, name); !added) {
       warnings.push_back("left out, the same DOS name as " + at->second + ": " + name);
       continue;
     }
     if (machine::dos_names_equal(name, kDescriptIon)) continue;
-    contents.files.push_back({name, *dos_name, info->st_mtim});
+    contents.files.push_back({name, dos_name, info->st_mtim});
   }
   std::sort(contents.files.begin(), contents.files.end(),
             [](const HostFile& a, const HostFile& b) { return a.dos_name < b.dos_name; });
@@ -91,7 +92,7 @@ DirectoryContents ReadDirectory(const fs::path& directory, std::vector<std::stri
 
 }  // namespace
 
-AreaUpdate UpdateAreaFiles(const fs::path& directory) {
+AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options) {
   AreaUpdate update;
   const std::optional<struct stat> directory_info = Stat(directory);
   if (!directory_info || !S_ISDIR(directory_info->st_mode)) {
@@ -99,53 +100,68 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     update.warnings.push_back("no such directory: " + directory.string());
     return update;
   }
-  const DirectoryContents contents = ReadDirectory(directory, update.warnings);
+  std::vector<std::string> warnings;  // said only when the area is written
+  const DirectoryContents contents = ReadDirectory(directory, warnings);
+  std::map<std::string, const HostFile*> by_dos_name;
+  for (const HostFile& file : contents.files) by_dos_name.emplace(file.dos_name, &file);
+  const ListedName find = [&by_dos_name](std::string_view name) -> std::optional<std::string> {
+    const auto at = by_dos_name.find(UpperAscii(name));
+    if (at == by_dos_name.end()) return std::nullopt;
+    return at->first;
+  };
 
   std::optional<timespec> list_time;
-  std::map<std::string, DescriptionLines> listed;
+  std::string old_text;
   if (contents.files_bbs_name) {
     const fs::path list = directory / *contents.files_bbs_name;
     if (const auto info = Stat(list)) list_time = info->st_mtim;
-    listed = ParseFilesBbs(ReadWhole(list));
+    old_text = ReadWhole(list);
   }
-  // DESCRIPT.ION edited since the list was written speaks for the files it names.
+  // An imported list is written at once, whatever the times say.
+  const bool importing = options.import_pcboard && HasPcboardLines(old_text);
+  if (importing) old_text = PcboardToRemoteAccess(old_text);
+  const KeptList kept = KeepSysopList(old_text, find, options.prune);
   const bool descript_ion_newer =
       contents.descript_ion_name && (!list_time || Newer(contents.descript_ion_mtime, *list_time));
   const bool list_current =
       list_time && !Newer(directory_info->st_mtim, *list_time) && !descript_ion_newer &&
       std::none_of(contents.files.begin(), contents.files.end(),
                    [&](const HostFile& file) { return Newer(file.mtime, *list_time); });
-  if (list_current) {
-    update.files = listed.size();
+  if (list_current && !importing) {
+    update.files = kept.listed.size();
     return update;
   }
+  update.warnings = std::move(warnings);
 
   std::map<std::string, std::string> descript_ion;
   if (contents.descript_ion_name) {
     descript_ion = ParseDescriptIon(ReadWhole(directory / *contents.descript_ion_name));
   }
-  std::vector<ListedFile> files;
+  std::vector<ListedFile> added;
   for (const HostFile& file : contents.files) {
-    ListedFile listed_file{file.dos_name, {}};
-    const auto old = listed.find(file.dos_name);
-    const bool has_old = old != listed.end() && !old->second.empty() && !old->second.front().empty();
-    const auto described = descript_ion.find(file.dos_name);
-    const bool has_description = described != descript_ion.end();
-    DescriptionLines diz;
-    if (has_old && !Newer(file.mtime, *list_time)) {
-      listed_file.lines =
-          descript_ion_newer && has_description ? DescriptionLines{described->second} : old->second;
-    } else if (!(diz = DizLines(ReadFileIdDiz(directory / file.host_name).value_or(""))).empty()) {
-      listed_file.lines = std::move(diz);
-    } else if (has_description) {
-      listed_file.lines = {described->second};
-    } else if (has_old) {
-      listed_file.lines = old->second;
+    if (kept.listed.contains(file.dos_name)) continue;
+    const DizResult diz = ReadFileIdDiz(directory / file.host_name);
+    if (!diz.stopped.empty()) update.warnings.push_back(file.host_name + ": " + diz.stopped);
+    ListedFile listed_file{file.dos_name, DizLines(diz.text.value_or(""))};
+    if (listed_file.lines.empty()) {
+      if (const auto described = descript_ion.find(UpperAscii(file.host_name));
+          described != descript_ion.end()) {
+        listed_file.lines = {described->second};
+      }
     }
-    files.push_back(std::move(listed_file));
+    // A file the caller sees by a short name: its description says its name.
+    if (machine::looks_mangled(file.dos_name) && file.host_name != file.dos_name) {
+      const std::string real_name = StoredText(WithoutControlBytes(file.host_name));
+      if (listed_file.lines.empty()) {
+        listed_file.lines.push_back(real_name);
+      } else {
+        listed_file.lines.front().insert(0, real_name + " ");
+      }
+    }
+    added.push_back(std::move(listed_file));
   }
   const fs::path list = directory / contents.files_bbs_name.value_or(std::string(kFilesBbs));
-  machine::replace_file(list, FilesBbsText(files));
+  machine::replace_file(list, WithEntriesAdded(kept.text, FilesBbsText(added)));
   // The rename has just changed the directory's time: the list takes it on.
   if (const auto info = Stat(directory)) {
     const timespec times[2] = {info->st_atim, info->st_mtim};
@@ -155,7 +171,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory) {
     }
   }
   update.result = AreaResult::kWritten;
-  update.files = files.size();
+  update.files = kept.listed.size() + added.size();
   return update;
 }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "screens/cp437_text.h"
+#include "areas_tool/stored_text.h"
 
 namespace areas_tool {
 namespace {
@@ -22,25 +22,6 @@ std::optional<std::uint16_t> Level(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(value);
-}
-
-// Well-formed UTF-8 with at least one character beyond ASCII.
-bool IsUtf8BeyondAscii(std::string_view text) {
-  bool beyond = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0             ? 3
-                               : lead >= 0xF0 && lead < 0xF5             ? 4
-                                                                         : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    beyond = beyond || length > 1;
-    i += length;
-  }
-  return beyond;
 }
 
 std::vector<std::string_view> SplitAtCommas(std::string_view text) {
@@ -84,9 +65,7 @@ std::string ParseLine(std::string_view line, AreaLine& area) {
 
 }  // namespace
 
-std::string AreaNameBytes(std::string_view name) {
-  return IsUtf8BeyondAscii(name) ? screens::Cp437(name) : std::string(name);
-}
+std::string AreaNameBytes(std::string_view name) { return StoredText(name); }
 
 AreaList ParseAreaList(std::string_view text) {
   AreaList list;

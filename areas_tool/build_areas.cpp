@@ -39,7 +39,7 @@ BuildReport BuildAreas(const std::vector<AreaLine>& areas, const machine::PathRe
     } else {
       // One unreadable directory spoils no other area.
       try {
-        area_report.update = UpdateAreaFiles(where.host);
+        area_report.update = UpdateAreaFiles(where.host, options.area);
       } catch (const std::exception& failure) {
         area_report.update.result = AreaResult::kFailed;
         area_report.update.warnings.push_back(failure.what());

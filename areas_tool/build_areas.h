@@ -16,6 +16,7 @@ namespace areas_tool {
 struct BuildOptions {
   std::filesystem::path ra_dir;  // host directory
   std::string log_name;          // for a new CONFIG.RA
+  AreaOptions area;              // for every area's FILES.BBS
 };
 
 struct AreaReport {

@@ -1,6 +1,6 @@
 #include "areas_tool/descriptions.h"
 
-#include "packet/fbbs_list.h"
+#include "areas_tool/stored_text.h"
 
 namespace areas_tool {
 namespace {
@@ -12,14 +12,6 @@ constexpr std::size_t kNameColumns = 12;
 std::string TrimTrailing(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
   return text;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -37,19 +29,10 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }  // namespace
 
 DescriptionLines DizLines(std::string_view text) {
-  text = text.substr(0, text.find(kDosEndOfFile));
+  const std::string stored = StoredText(text.substr(0, text.find(kDosEndOfFile)));
   DescriptionLines lines;
-  for (const std::string_view raw : Lines(text)) {
-    std::string line;
-    for (const char c : raw) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '\t') {
-        line += ' ';
-      } else if (byte >= 0x20 && byte != 0x7F) {
-        line += c;
-      }
-    }
-    line = TrimTrailing(std::move(line));
+  for (const std::string_view raw : Lines(stored)) {
+    std::string line = TrimTrailing(WithoutControlBytes(raw));
     if (line.empty() && lines.empty()) continue;
     lines.push_back(std::move(line));
   }
@@ -74,32 +57,13 @@ std::map<std::string, std::string> ParseDescriptIon(std::string_view text) {
     const auto start = line.find_first_not_of(" \t");
     if (name.empty() || start == std::string_view::npos) continue;
     line.remove_prefix(start);
-    std::string description = TrimTrailing(std::string(line.substr(0, line.find(kDescriptIonEnd))));
-    descriptions.emplace(UpperAscii(name), packet::TabsToSpaces(description));
+    std::string description =
+        TrimTrailing(WithoutControlBytes(StoredText(line.substr(0, line.find(kDescriptIonEnd)))));
+    if (description.empty()) continue;
+    const auto [at, added] = descriptions.try_emplace(UpperAscii(name), description);
+    if (!added) at->second += " " + description;
   }
   return descriptions;
-}
-
-std::map<std::string, DescriptionLines> ParseFilesBbs(std::string_view text) {
-  std::map<std::string, DescriptionLines> entries;
-  DescriptionLines* current = nullptr;
-  DescriptionLines ignored;
-  for (const std::string_view line : Lines(text)) {
-    if (packet::IsFbbsContinuationLine(line)) {
-      if (current != nullptr) current->push_back(packet::FbbsContinuationText(line));
-      continue;
-    }
-    const packet::FbbsFileLine file = packet::ParseFbbsFileLine(line);
-    if (file.name.empty()) {
-      current = nullptr;
-      continue;
-    }
-    const auto [at, added] = entries.try_emplace(UpperAscii(file.name));
-    current = added ? &at->second : &ignored;
-    current->clear();
-    current->push_back(file.description);
-  }
-  return entries;
 }
 
 std::string FilesBbsText(const std::vector<ListedFile>& files) {

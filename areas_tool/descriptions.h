@@ -13,20 +13,17 @@ namespace areas_tool {
 using DescriptionLines = std::vector<std::string>;
 
 // A FILE_ID.DIZ's lines: the text ends at its first ^Z (the DOS end of
-// file), lines at LF with a CR before it dropped; a TAB becomes a space and
-// other control characters go; trailing blanks, and empty lines before the
-// first and after the last line of text, are removed.
+// file), lines at LF with a CR before it dropped; UTF-8 becomes CP437
+// (StoredText); a TAB becomes a space and other control characters go;
+// trailing blanks, and empty lines before the first and after the last line
+// of text, are removed.
 DescriptionLines DizLines(std::string_view text);
 
 // DESCRIPT.ION: "name description" lines (a name with blanks in double
 // quotes); the description ends at a ^D (where file managers keep more
-// data). Keys are the names upper-cased (ASCII).
+// data), is stored as DizLines' are, and two of one name are joined in
+// order. Keys are the names upper-cased (ASCII).
 std::map<std::string, std::string> ParseDescriptIon(std::string_view text);
-
-// A FILES.BBS read as the door reads it: each file line's name (upper-cased)
-// with its description lines. Continuation lines before the first file line
-// (a header) belong to no file; the first entry of a name counts.
-std::map<std::string, DescriptionLines> ParseFilesBbs(std::string_view text);
 
 struct ListedFile {
   std::string dos_name;  // the 8.3 name, as DOS reports it

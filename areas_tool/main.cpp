@@ -1,7 +1,7 @@
 // quivdoor-areas: the door's area table and file lists from a plain list of
 // directories, for a BBS that keeps no RemoteAccess files of its own.
 //
-//   quivdoor-areas [--log NAME] AREA_LIST RA_DIR
+//   quivdoor-areas [--log NAME] [--prune] [--import pcboard] AREA_LIST RA_DIR
 
 #include <fstream>
 #include <iostream>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areas_tool/build_areas.h"
+#include "areas_tool/stored_text.h"
 #include "machine/dos/cp437.h"
 #include "machine/dos/drives.h"
 
@@ -20,16 +21,22 @@ namespace {
 #define QUIV_VERSION "unknown"
 #endif
 
-constexpr std::string_view kUsage = "usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR\n";
+constexpr std::string_view kUsage =
+    "usage: quivdoor-areas [--log NAME] [--prune] [--import pcboard] AREA_LIST RA_DIR\n";
 constexpr std::string_view kVersion = "quivdoor-areas " QUIV_VERSION "\n";
-constexpr std::string_view kHelp = R"(Usage: quivdoor-areas [--log NAME] AREA_LIST RA_DIR
+constexpr std::string_view kHelp = R"(Usage: quivdoor-areas [--log NAME] [--prune] [--import pcboard] AREA_LIST RA_DIR
        quivdoor-areas --help | --version
 
 Writes what QUIV-Door reads from plain directories of files: FILES.RA in
 RA_DIR, a CONFIG.RA there when it has none (--log NAME: the BBS log it
 names, *N standing for the node), and a FILES.BBS in each area's directory,
 with descriptions from the FILE_ID.DIZ inside archives, DESCRIPT.ION or the
-FILES.BBS already there.
+FILES.BBS already there. The lines of a FILES.BBS already there are kept,
+in their order; files new in the directory are added at its end.
+
+  --prune           drop the entries of files that are gone
+  --import pcboard  read a list in PCBoard's style (size and date columns,
+                    "|" continuation lines) the first time an area is written
 
 AREA_LIST has one line per area:
   Area name = DIRECTORY[, list level[, download level]]
@@ -45,6 +52,8 @@ area not updated, 2 a wrong command line. See quivdoor-areas(1).
 
 struct Arguments {
   std::string log_name;
+  bool prune = false;
+  bool import_pcboard = false;
   std::string list;
   std::string ra_dir;
 };
@@ -83,11 +92,16 @@ int Run(const Arguments& arguments) {
     return Complain("RA_DIR " + arguments.ra_dir + " is no directory");
   }
   const areas_tool::BuildReport report =
-      areas_tool::BuildAreas(list.areas, paths, {ra_dir.host, arguments.log_name});
+      areas_tool::BuildAreas(list.areas, paths,
+                             {ra_dir.host, arguments.log_name,
+                              {arguments.prune, arguments.import_pcboard}});
   for (const auto& area : report.areas) {
     // The name is kept as CP437, as FILES.RA holds it; the terminal reads UTF-8.
     const std::string name = machine::Cp437ToUtf8(area.area->name);
-    for (const auto& warning : area.update.warnings) Complain(name + ": " + warning);
+    // Names come from the disk: no control byte of theirs reaches the terminal.
+    for (const auto& warning : area.update.warnings) {
+      Complain(name + ": " + areas_tool::Printable(warning));
+    }
     std::cout << name << ": " << ResultText(area.update.result);
     if (area.update.result == areas_tool::AreaResult::kWritten ||
         area.update.result == areas_tool::AreaResult::kUnchanged) {
@@ -119,7 +133,15 @@ int main(int argc, char** argv) {
       std::cout << kVersion;
       return 0;
     }
-    if (words[i] == "--log") {
+    if (words[i] == "--prune") {
+      arguments.prune = true;
+    } else if (words[i] == "--import") {
+      if (++i == words.size() || words[i] != "pcboard") {
+        std::cerr << kUsage;
+        return 2;
+      }
+      arguments.import_pcboard = true;
+    } else if (words[i] == "--log") {
       if (++i == words.size()) {
         std::cerr << kUsage;
         return 2;

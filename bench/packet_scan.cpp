@@ -6,8 +6,11 @@
 // which a network mount gets.
 //
 //   packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]
+//               [--line-length L]
 //
 // D is the days back of the scans (default 999: every file is written).
+// With L, every file line of the lists is L characters long (CD-ROM lists
+// run to 600), so that the scan wraps each description into several lines.
 // The BBS is written once per size under DIR (default: a temporary
 // directory, removed after).
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
   int files = 200;
   int runs = 3;
   int days_back = 999;
+  int line_length = 0;
   fs::path dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -44,8 +48,11 @@ int main(int argc, char** argv) {
       days_back = std::atoi(argv[i + 1]);
     else if (flag == "--dir")
       dir = argv[i + 1];
+    else if (flag == "--line-length")
+      line_length = std::atoi(argv[i + 1]);
     else {
-      std::cerr << "usage: packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]\n";
+      std::cerr << "usage: packet_scan [--areas N] [--files M] [--days D] [--runs R] [--dir DIR]"
+                   " [--line-length L]\n";
       return 2;
     }
   }
@@ -54,7 +61,7 @@ int main(int argc, char** argv) {
   std::printf("%-9s %13s %9s %9s %9s %8s %8s %9s %9s\n", "method", "areas x files", "baseline",
               "floor", "door", "ratio", "us/file", "floor KB", "door KB");
   for (const int size : {std::max(1, areas / 4), areas}) {
-    const Paths root{large_bbs(work.path(), size, files), {}};
+    const Paths root{large_bbs(work.path(), size, files, line_length), {}};
     for (const std::string method : {"FBBS", "FDB"}) {
       run_child("baseline-" + method, root, size, days_back, 1);  // warms the page cache
       const Measure base = run_child("baseline-" + method, root, size, days_back, runs);

@@ -8,7 +8,10 @@
 // mount. Where FUSE cannot be had it says so on one line and exits 0.
 //
 //   packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] [--dir DIR]
-//                   [--no-sequential]
+//                   [--no-sequential] [--read-only] [--method FBBS|FDB]
+//
+// --read-only mounts the BBS read-only, as a CD-ROM or a read-only export
+// is: a file opened for writing is refused there (EROFS).
 //
 // Defaults: 1500 areas of 200 files, 200 us, one run. The sequential rows
 // take about areas x files x delay each (a minute at the defaults);
@@ -18,6 +21,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +60,14 @@ std::string fuse_unavailable() {
 
 class Mount {
  public:
-  Mount(const fs::path& source, const fs::path& point, int delay_us) : point_(point) {
+  Mount(const fs::path& source, const fs::path& point, int delay_us, bool read_only)
+      : point_(point) {
 #ifdef QUIV_LATENCY_FS_BINARY
     fs::create_directories(point);
     const double timeout = std::chrono::duration<double>(kEntryTimeout).count();
     const std::string options = "entry_timeout=" + std::to_string(timeout) +
                                 ",attr_timeout=" + std::to_string(timeout) +
-                                ",negative_timeout=0,max_threads=64";
+                                ",negative_timeout=0,max_threads=64" + (read_only ? ",ro" : "");
     const std::string command = shell_quote(QUIV_LATENCY_FS_BINARY) + " " +
                                 shell_quote(source.string()) + " " + shell_quote(point.string()) +
                                 " " + std::to_string(delay_us) + " -o " + options;
@@ -74,13 +79,20 @@ class Mount {
 #else
     (void)source;
     (void)delay_us;
+    (void)read_only;
 #endif
   }
   ~Mount() {
+    // The mount may still be busy for a moment after the last child.
     const std::string command = "fusermount3 -u " + shell_quote(point_.string()) +
-                                " 2>/dev/null || umount " + shell_quote(point_.string());
-    if (std::system(command.c_str()) != 0)
-      std::fprintf(stderr, "cannot unmount %s\n", point_.c_str());
+                                " 2>/dev/null || umount " + shell_quote(point_.string()) +
+                                " 2>/dev/null";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (std::system(command.c_str()) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const std::string lazy = "fusermount3 -u -z " + shell_quote(point_.string());
+    if (std::system(lazy.c_str()) != 0) std::fprintf(stderr, "cannot unmount %s\n", point_.c_str());
   }
   bool mounted() const {
     return mounted_;
@@ -100,12 +112,18 @@ int main(int argc, char** argv) {
   int runs = 1;
   int delay_us = 200;
   bool sequential = true;
+  bool read_only = false;
+  std::vector<std::string> methods = {"FBBS", "FDB"};
   fs::path dir;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     const bool has_value = i + 1 < argc;
     if (flag == "--no-sequential")
       sequential = false;
+    else if (flag == "--read-only")
+      read_only = true;
+    else if (flag == "--method" && has_value)
+      methods = {argv[++i]};
     else if (flag == "--areas" && has_value)
       areas = std::atoi(argv[++i]);
     else if (flag == "--files" && has_value)
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     else {
       std::cerr << "usage: packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] "
-                   "[--dir DIR] [--no-sequential]\n";
+                   "[--dir DIR] [--no-sequential] [--read-only] [--method FBBS|FDB]\n";
       return 2;
     }
   }
@@ -133,21 +151,21 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   int status = 0;
   {
-    const Mount mount(local, dir / "mnt", delay_us);
+    const Mount mount(local, dir / "mnt", delay_us, read_only);
     if (!mount.mounted()) {
       std::printf("packet_scan_nas: skipped, no FUSE here: latency_fs could not mount %s\n",
                   (dir / "mnt").c_str());
     } else
       try {
         const Paths paths{dir / "mnt", out};
-        std::printf("%d areas x %d files on latency_fs, %d us per lookup, best of %d\n", areas,
-                    files, delay_us, runs);
+        std::printf("%d areas x %d files on latency_fs%s, %d us per lookup, best of %d\n", areas,
+                    files, read_only ? " (read-only)" : "", delay_us, runs);
         std::printf("%-12s %9s %9s %8s %9s\n", "method", "floor", "door", "ratio", "door KB");
         // The first scan on a fresh mount is slower than the rest however it
         // looks files up (the mount's own threads and caches start up): one
         // untimed.
         run_child("door-FBBS-" + std::to_string(kPoolThreads), paths, areas, 999, 1);
-        for (const std::string method : {"FBBS", "FDB"}) {
+        for (const std::string& method : methods) {
           // The door first: the floor writes its records again.
           const Measure pool = run_child("door-" + method + "-" + std::to_string(kPoolThreads),
                                          paths, areas, 999, runs, kEntryTimeout);
@@ -169,7 +187,8 @@ int main(int argc, char** argv) {
         }
         // A hang-up signal 200 ms into the pool's scan: the time until
         // the scan has stopped and its threads are joined, one sample a run.
-        for (int r = 0; r < std::max(runs, 3); ++r) {
+        const bool fbbs = std::find(methods.begin(), methods.end(), "FBBS") != methods.end();
+        for (int r = 0; fbbs && r < std::max(runs, 3); ++r) {
           const Measure stop = run_child("hangup-FBBS-" + std::to_string(kPoolThreads), paths,
                                          areas, 999, 1, kEntryTimeout);
           if (stop.seconds < 0) {

@@ -339,12 +339,15 @@ class WorkDirectory {
 };
 
 // The large BBS of `areas` x `files` under `dir`, written unless it is there.
-inline fs::path large_bbs(const fs::path& dir, int areas, int files) {
-  const fs::path root = dir / ("bbs-" + std::to_string(areas) + "x" + std::to_string(files));
+// With a line length, its file lines are that long (LargeAreaSpecs).
+inline fs::path large_bbs(const fs::path& dir, int areas, int files, int line_length = 0) {
+  std::string name = "bbs-" + std::to_string(areas) + "x" + std::to_string(files);
+  if (line_length > 0) name += "-lines" + std::to_string(line_length);
+  const fs::path root = dir / name;
   if (!fs::exists(root / "c" / "RA" / "FILES.RDX")) {
     const auto start = Clock::now();
     sample_bbs::SampleOptions options;
-    options.areas = sample_bbs::LargeAreaSpecs(areas, files);
+    options.areas = sample_bbs::LargeAreaSpecs(areas, files, line_length);
     sample_bbs::WriteSampleBbs(root, options);
     std::fprintf(stderr, "wrote %s in %.1f s\n", root.c_str(),
                  std::chrono::duration<double>(Clock::now() - start).count());

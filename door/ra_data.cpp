@@ -93,7 +93,7 @@ void AddArea(std::vector<Area>& areas, const Area& area, long security_level) {
 void ReadLogFileName(DoorState& state) {
   const std::string path = state.config.ra_dir + std::string(kConfigRaFileName);
   std::optional<machine::BinaryFile> file =
-      state.machine.dos().open_binary(path, machine::CreateMode::kNever);
+      state.machine.dos().open_binary_read(path);
   state.log_file_name.clear();
   if (!file) return;
   // An empty file reads as a missing one; it is the BBS's to keep.
@@ -111,7 +111,7 @@ void ReadLogFileName(DoorState& state) {
 void LoadAreaTable(DoorState& state) {
   const std::string path = state.config.ra_dir + std::string(kFilesRaFileName);
   std::optional<machine::BinaryFile> file =
-      state.machine.dos().open_binary(path, machine::CreateMode::kNever);
+      state.machine.dos().open_binary_read(path);
   // An empty file reads as a missing one; it is the BBS's to keep.
   if (!file || file->length() == 0) {
     const bool empty = file.has_value();

@@ -14,10 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const packet::AreaDirectory files(dos, "C:\\FILES\\ONE\\");
     packet::FbbsListSource source;
     source.next_line = [&list] { return list.read_line(); };
-    source.find = [&files](std::string_view name) -> std::optional<packet::FoundFile> {
+    const packet::FbbsFind find = [&files](std::string_view name) -> std::optional<packet::FoundFile> {
       if (auto found = files.find(name)) return found;
       if (!packet::IsPlainFileName(name) || name.size() % 2 != 0) return std::nullopt;
       return packet::FoundFile{std::string(name), 1, 0x5A21};
+    };
+    source.find = [&find](const packet::FbbsFileLine& line) {
+      return packet::FindFbbsFile(line, find);
     };
     source.in_window = [](std::uint16_t date) { return date != 0; };
     packet::ReadFbbsList(source, [](packet::FbbsEntry&&) {});

@@ -21,12 +21,14 @@ AreaDirectory::AreaDirectory(const machine::Dos& dos, std::string_view dos_direc
 std::optional<FoundFile> AreaDirectory::find_with(const machine::Dos& dos,
                                                   std::string_view name) const {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to a NUL
-  if (!host_ || !IsPlainFileName(name)) return std::nullopt;
+  if (!host_ || !IsPlainFileName(name) || name.starts_with('.')) return std::nullopt;
   const machine::DirectoryEntry entry = dos.lookup_in(*host_, name);
   if (entry.error != machine::DosErrorCode::kNone || !entry.found || !S_ISREG(entry.info.st_mode)) {
     return std::nullopt;
   }
-  std::optional<std::string> dos_name = machine::dos_short_name(entry.name);
+  // A long name found by itself is no name DOS could have listed.
+  std::optional<std::string> dos_name =
+      entry.dos_name.empty() ? machine::dos_short_name(entry.name) : entry.dos_name;
   if (!dos_name) return std::nullopt;
   constexpr std::uint64_t kLargestSize = std::numeric_limits<std::uint32_t>::max();
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(entry.info.st_size, 0));

@@ -31,9 +31,10 @@ void ScanFbbsArea(door::DoorState& state, const DateWindow& window, PacketWriter
   FbbsListSource source;
   source.read_line = [&list](std::string& line) { return list.read_line(line); };
   const AreaDirectory files(state.machine.dos(), directory);
-  source.find = [&files, &stop](std::string_view name) {
+  const FbbsFind find = [&files](std::string_view name) { return files.find(name); };
+  source.find = [&find, &stop](const FbbsFileLine& line) {
     stop.check();
-    return files.find(name);
+    return FindFbbsFile(line, find);
   };
   source.in_window = [&window](std::uint16_t date) { return window.contains(date); };
   WriteEntries(writer, n, source);
@@ -81,10 +82,11 @@ class FbbsAhead : public AheadArea {
                  const std::atomic<bool>& stopping) override {
     const auto keep = dos.keep_listings();
     FbbsFileLine parsed;
+    const FbbsFind find = [&](std::string_view name) { return directory_->find_with(dos, name); };
     const std::size_t end = std::min(file_lines_.size(), (slice + 1) * kSliceNames);
     for (std::size_t i = slice * kSliceNames; i < end && !stopping; ++i) {
       ParseFbbsFileLine(line(file_lines_[i]), parsed);
-      found_[i] = directory_->find_with(dos, parsed.name);
+      found_[i] = FindFbbsFile(parsed, find);
     }
   }
 
@@ -100,7 +102,7 @@ class FbbsAhead : public AheadArea {
       into.assign(line(next_line_++));
       return true;
     };
-    source.find = [this, &stop](std::string_view) {
+    source.find = [this, &stop](const FbbsFileLine&) {
       stop.check();
       return found_.at(next_found_++);
     };
@@ -120,7 +122,7 @@ class FbbsAhead : public AheadArea {
   std::string text_;                             // the lines, one after another
   std::vector<std::size_t> ends_;                // where each line ends in text_
   std::vector<std::size_t> file_lines_;          // the lines looked up
-  std::vector<std::optional<FoundFile>> found_;  // for each of them
+  std::vector<std::optional<FbbsMatch>> found_;  // for each of them
   std::unique_ptr<AreaDirectory> directory_;
   std::size_t next_line_ = 0;
   std::size_t next_found_ = 0;

@@ -15,7 +15,7 @@ namespace {
 // (the database is the BBS's own).
 std::span<const std::uint8_t> read_whole(const machine::Dos& dos, const std::string& path,
                                          std::vector<std::uint8_t>& buffer) {
-  auto file = dos.open_binary(path, machine::CreateMode::kNever);
+  auto file = dos.open_binary_read(path);
   if (!file) return {};
   const auto length = static_cast<std::size_t>(file->length());
   if (buffer.size() < length) {
@@ -71,7 +71,7 @@ struct FdbAhead : AheadArea {
 
 // On network storage this many areas are read ahead, each by one thread: an
 // area is two files, so it takes a few areas to keep the round trips going.
-constexpr std::size_t kAreasAhead = 8;
+constexpr std::size_t kAreasAhead = 16;
 
 }  // namespace
 

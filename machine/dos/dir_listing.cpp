@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "machine/dos/short_name.h"
 #include "machine/host/io.h"
 
 namespace machine {
@@ -35,6 +36,35 @@ DirectoryListing::DirectoryListing(std::vector<std::string> names) {
     by_folded_name_[key].push_back(name);
     names_.push_back(std::move(name));
   }
+  for (const auto& [key, spellings] : by_folded_name_) {
+    const bool short_name = dos_short_name(key).has_value();
+    // A lookup of the upper-cased name takes that spelling, else the first.
+    const auto taken = std::find(spellings.begin(), spellings.end(), key);
+    const std::string& kept = taken != spellings.end() ? *taken : spellings.front();
+    for (const std::string& spelling : spellings) {
+      // Names hidden on the host get none.
+      if ((short_name && spelling == kept) || spelling.starts_with('.')) continue;
+      mangled_of_.emplace(spelling, dos_mangled_name(spelling));
+    }
+  }
+  // Owners in byte order, so that a clash always goes the same way.
+  for (const std::string& name : names_) {
+    if (const auto at = mangled_of_.find(name); at != mangled_of_.end()) {
+      by_mangled_name_.emplace(at->second, name);
+    }
+  }
+}
+
+const std::string* DirectoryListing::mangled(std::string_view dos_name) const {
+  const auto found = by_mangled_name_.find(folded(dos_name));
+  return found == by_mangled_name_.end() ? nullptr : &found->second;
+}
+
+std::string DirectoryListing::dos_name(std::string_view host_name) const {
+  if (const auto at = mangled_of_.find(std::string(host_name)); at != mangled_of_.end()) {
+    return at->second;
+  }
+  return dos_name_of(host_name);
 }
 
 std::span<const std::string> DirectoryListing::variants(std::string_view name) const {

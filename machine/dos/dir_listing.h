@@ -33,10 +33,19 @@ class DirectoryListing {
   const std::vector<std::string>& names() const { return names_; }
   // The entries equal to `name` ignoring ASCII case, in byte order.
   std::span<const std::string> variants(std::string_view name) const;
+  // The entry DOS knows by a mangled name (short_name.h; any case): one whose
+  // name is no 8.3 name, or one of several that differ only in case which a
+  // lookup of the upper-cased name does not take (DOS shows that one by its
+  // own name). Of two with the same mangled name the first in byte order.
+  const std::string* mangled(std::string_view dos_name) const;
+  // The name DOS shows for an entry of this directory.
+  std::string dos_name(std::string_view host_name) const;
 
  private:
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::vector<std::string>> by_folded_name_;
+  std::unordered_map<std::string, std::string> by_mangled_name_;
+  std::unordered_map<std::string, std::string> mangled_of_;  // host name -> its mangled name
 };
 
 struct ListingResult {

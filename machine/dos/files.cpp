@@ -165,6 +165,26 @@ std::optional<BinaryFile> Dos::open_binary(std::string_view path, CreateMode mod
   return open(O_RDONLY, /*read_only=*/true);
 }
 
+std::optional<BinaryFile> Dos::open_binary_read(std::string_view path) const {
+  FilePaths name;
+  std::optional<std::uint64_t> length;
+  if (const int fd = open_as_spelled(path, O_RDONLY, name, length); fd >= 0) {
+    return BinaryFile(fd, std::move(name), /*read_only=*/true, length);
+  }
+  const Resolution resolution = resolve_for_open(path);
+  if (!resolution.exists) return std::nullopt;
+  try {
+    length.reset();
+    const int fd = open_resolved(path, resolution, O_RDONLY, &length);
+    return BinaryFile(fd, describe(path, resolution.host), /*read_only=*/true, length);
+  } catch (const DosFailure& failure) {
+    if (failure.number() == static_cast<int>(DoorErrorNumber::kFileNotFound)) {
+      return std::nullopt;  // gone since it was looked up
+    }
+    throw;
+  }
+}
+
 DirectoryEntry Dos::lookup_in(const OpenDirectory& directory, std::string_view name) const {
   DirectoryEntry entry;
   if (directory.stat_entry(name, entry.info) == 0) {

@@ -10,8 +10,9 @@
 //
 // Find-first reports regular files only (symbolic links followed), in the
 // order of their names, upper-cased as DOS on FAT shows them. Host names that
-// are no 8.3 name (dos_short_name) are never reported: DOS could not show
-// them either. The find data block holds the attribute (attributes.h),
+// are no 8.3 name are reported by their mangled short names (short_name.h),
+// as DOS shows long names; names starting with "." (hidden on the host) are
+// never reported. The find data block holds the attribute (attributes.h),
 // the packed time and date of the last write in local time (clamped to the
 // years 1980..2107), the size (4294967295 for files of 4 GiB and more) and
 // the name; bytes 0..20, DOS's own search state, are zero. A search that
@@ -167,6 +168,9 @@ class Dos {
   // kNever: nullopt when the file does not exist (a missing directory still throws).
   std::optional<BinaryFile> open_binary(std::string_view path, CreateMode mode,
                                         Links links = Links::kFollow) const;
+  // For reading only, which a read-only medium or share grants at the first
+  // try; nullopt when the file does not exist (a missing directory throws).
+  std::optional<BinaryFile> open_binary_read(std::string_view path) const;
 
   // Deletes a file; returns the DOS error (kNone on success): kFileNotFound
   // for a missing file (or a name with wildcards), kPathNotFound, kAccessDenied

@@ -24,8 +24,11 @@ void put32(FindData& block, int offset, std::uint32_t value) {
 
 bool Dos::fill_if_matching(const std::filesystem::path& directory, const DirectoryEntry& entry,
                            std::uint8_t attribute_mask, FindData& block) const {
-  if (!S_ISREG(entry.info.st_mode)) return false;
-  const std::optional<std::string> short_name = dos_short_name(entry.name);
+  // Hidden on the host, and the temporary files of replacements.
+  if (!S_ISREG(entry.info.st_mode) || entry.name.starts_with('.')) return false;
+  // A long name found by itself is no name DOS could have asked for.
+  const std::optional<std::string> short_name =
+      entry.dos_name.empty() ? dos_short_name(entry.name) : entry.dos_name;
   if (!short_name) return false;
   const std::uint8_t attribute =
       attributes_.attributes_of((directory / entry.name).string(), entry.info);
@@ -63,35 +66,24 @@ DosErrorCode Dos::find_first(std::string_view pattern, std::uint8_t attribute_ma
     return DosErrorCode::kFileNotFound;
   }
 
-  // The entries whose DOS names match, in find-first order.
-  std::vector<std::string> candidates;
-  const auto matches = [&](std::string_view candidate) {
-    const std::optional<std::string> short_name = dos_short_name(candidate);
-    return short_name && dos_wildcard_match(name, *short_name);
-  };
-  int error = 0;
-  if (resolver_.keeps_listings()) {
-    const ListingResult listing = resolver_.listing(directory.host);
-    error = listing.host_errno;
-    if (listing.listing != nullptr) {
-      for (const std::string& candidate : listing.listing->names()) {
-        if (matches(candidate)) candidates.push_back(candidate);
-      }
+  // The entries whose DOS names match, in find-first order, with those names.
+  std::vector<std::pair<std::string, std::string>> candidates;
+  const ListingResult listing = resolver_.listing(directory.host);
+  const int error = listing.host_errno;
+  if (listing.listing != nullptr) {
+    for (const std::string& candidate : listing.listing->names()) {
+      std::string dos_name = listing.listing->dos_name(candidate);
+      if (dos_wildcard_match(name, dos_name)) candidates.emplace_back(candidate, std::move(dos_name));
     }
-  } else {
-    error = scan_directory(directory.host, [&](std::string_view candidate) {
-      if (matches(candidate)) candidates.emplace_back(candidate);
-    });
-    std::sort(candidates.begin(), candidates.end(),
-              [](const std::string& a, const std::string& b) { return dos_order_less(a, b); });
   }
   if (error != 0) {
     return error == ENOENT || error == ENOTDIR ? DosErrorCode::kPathNotFound
                                                : dos_error_from_errno(error);
   }
-  for (const std::string& candidate : candidates) {
+  for (const auto& [candidate, dos_name] : candidates) {
     DirectoryEntry entry;
     entry.name = candidate;
+    entry.dos_name = dos_name;
     if (host::stat_path((directory.host / candidate).string(), entry.info) != 0) continue;
     entry.found = true;
     if (fill_if_matching(directory.host, entry, attribute_mask, block)) return DosErrorCode::kNone;

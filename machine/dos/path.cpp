@@ -127,11 +127,6 @@ FcbName fcb_name(std::string_view text, bool pattern) {
   return fcb;
 }
 
-bool is_dos_name_character(char c) {
-  if (is_ascii_letter(c) || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 Resolution PathResolver::resolve(std::string_view dos_path) const {
@@ -220,6 +215,18 @@ DirectoryEntry PathResolver::lookup(const std::filesystem::path& directory,
       return entry;
     }
   }
+  if (looks_mangled(name)) {
+    // A long name by its short one, as DOS opens it.
+    const ListingResult result = listing(directory);
+    const std::string* host_name = result.listing ? result.listing->mangled(name) : nullptr;
+    if (host_name != nullptr &&
+        host::stat_path((directory / *host_name).string(), entry.info) == 0) {
+      entry.name = *host_name;
+      entry.dos_name = name;
+      for (char& c : entry.dos_name) c = upper(c);
+      entry.found = true;
+    }
+  }
   return entry;
 }
 
@@ -246,22 +253,6 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     if (wanted[i] != '?' && wanted[i] != have[i]) return false;
   }
   return true;
-}
-
-std::optional<std::string> dos_short_name(std::string_view host_name) {
-  const std::size_t dot = host_name.find('.');
-  const std::string_view base = host_name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return std::nullopt;
-  if (dot != std::string_view::npos && extension.empty()) return std::nullopt;
-  std::string result;
-  for (const char c : host_name) {
-    if (c != '.' && !is_dos_name_character(c)) return std::nullopt;
-    result.push_back(upper(c));
-  }
-  if (extension.find('.') != std::string_view::npos) return std::nullopt;
-  return result;
 }
 
 std::string shell_quote(std::string_view text) {

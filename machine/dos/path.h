@@ -26,6 +26,7 @@
 #include "machine/dos/dir_listing.h"
 #include "machine/dos/drives.h"
 #include "machine/dos/error.h"
+#include "machine/dos/short_name.h"
 
 namespace machine {
 
@@ -40,6 +41,7 @@ struct Resolution {
 struct DirectoryEntry {
   std::string name;        // the entry's own spelling when found, else as asked
   bool found = false;
+  std::string dos_name;    // set when found by its mangled name: that name, upper-cased
   struct stat info {};     // of the entry (symbolic links followed) when found
   DosErrorCode error = DosErrorCode::kNone;  // the directory could not be searched
 };
@@ -65,7 +67,8 @@ class PathResolver {
   std::optional<std::filesystem::path> as_spelled(std::string_view dos_path) const;
 
   // Looks `name` up in `directory` ("" = the current directory): the exact
-  // spelling first, then the other cases.
+  // spelling first, then the other cases, then (for a name with a "~") the
+  // entry whose mangled name it is.
   DirectoryEntry lookup(const std::filesystem::path& directory, std::string_view name) const;
   // Whether listings are being kept; then listing() reads each directory once.
   bool keeps_listings() const { return listings_ != nullptr && listings_->held(); }
@@ -85,11 +88,6 @@ bool has_dos_wildcards(std::string_view name);
 // its part, "?" also matching the blank after a short part. So "*" alone
 // matches only names without an extension, "*.*" every name.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
-// The name as DOS on a FAT volume reports it (upper-cased), or nullopt when
-// the host name is no 8.3 name: a base of 1 to 8 and an extension of up to 3
-// of the characters DOS allows (letters, digits and ! # $ % & ' ( ) - @ ^ _
-// ` { } ~; no blanks, no bytes above 127).
-std::optional<std::string> dos_short_name(std::string_view host_name);
 // Quotes a host path for /bin/sh.
 std::string shell_quote(std::string_view text);
 

@@ -22,6 +22,10 @@ TEST(Descriptions, DizLines) {
       {"TAB to a space, control characters out", std::string("a\tb\x07\x1b[1mc\x7F", 10), {"a b[1mc"}},
       {"trailing blanks and TABs", "text  \t \r\n", {"text"}},
       {"CP437 bytes as they are", "\xB0\xB1\xB2 box \xC9\xCD\xBB", {"\xB0\xB1\xB2 box \xC9\xCD\xBB"}},
+      {"UTF-8 to CP437, a missing character as ?", "Caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90 \xE2\x82\xAC",
+       {"Caf\x82 \xC9\xCD ?"}},
+      {"UTF-8 cut at the read limit: the cut character goes", "Gr\xC3\xBC\xC3", {"Gr\x81"}},
+      {"UTF-8 CP437 box drawing after conversion kept", "\xE2\x94\x80\r\n", {"\xC4"}},
       {"nothing but blanks", " \r\n\t\r\n", {}},
   };
   for (const Case& c : cases) {
@@ -37,31 +41,20 @@ TEST(Descriptions, DescriptIon) {
       "BAR.ARJ\tafter a tab, with\ttab  \r\n"
       "four.dos Text\x04\xC2more data of a file manager\r\n"
       "nodesc.zip\r\n"
-      "\"unclosed quote  text\r\n");
+      "\"unclosed quote  text\r\n"
+      "foo.zip and its second line\r\n"
+      "esc.zip \x1B[2J\x1B]0;title\x07" "Clears the screen\x1A\r\n"
+      "utf8.zip R\xC3\xA9sum\xC3\xA9 \xE2\x80\x94 tool\r\n"
+      "ctrl.zip \x01\x02\r\n");
   const std::map<std::string, std::string> expected = {
-      {"FOO.ZIP", "The foo tool"},
+      {"FOO.ZIP", "The foo tool and its second line"},
+      {"ESC.ZIP", "[2J]0;titleClears the screen"},
+      {"UTF8.ZIP", "R\x82sum\x82 ? tool"},
       {"MY FILE.TXT", "a name with a blank"},
       {"BAR.ARJ", "after a tab, with tab"},
       {"FOUR.DOS", "Text"},
   };
   EXPECT_EQ(descriptions, expected);
-}
-
-TEST(Descriptions, OldFilesBbsAsTheDoorReadsIt) {
-  const auto entries = ParseFilesBbs(
-      "  Header line of the sysop\r\n"
-      "+ another header line\r\n"
-      "foo.zip      Foo tool\r\n"
-      "             + second line\r\n"
-      "BAR.ZIP      Bar\r\n"
-      "\r\n"
-      " +orphan after an empty line\r\n"
-      "FOO.ZIP      A second entry does not replace the first\r\n");
-  const std::map<std::string, DescriptionLines> expected = {
-      {"FOO.ZIP", {"Foo tool", " second line"}},
-      {"BAR.ZIP", {"Bar"}},
-  };
-  EXPECT_EQ(entries, expected);
 }
 
 // What is written reads back through the door's own FILES.BBS reader.
@@ -87,8 +80,8 @@ TEST(Descriptions, WrittenListReadsBackThroughTheDoorsReader) {
         if (next == lines.size()) return std::nullopt;
         return lines[next++];
       },
-      [](std::string_view name) -> std::optional<packet::FoundFile> {
-        return packet::FoundFile{std::string(name), 0, 0};
+      [](const packet::FbbsFileLine& line) -> std::optional<packet::FbbsMatch> {
+        return packet::FbbsMatch{{line.name, 0, 0}};
       },
       [](std::uint16_t) { return true; },
       {}};

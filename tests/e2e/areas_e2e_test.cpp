@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/dos/short_name.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/area_tree.h"
 #include "tests/support/door_process.h"
@@ -76,11 +77,10 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
 
   const quiv_test::RunResult first = RunTool();
   ASSERT_EQ(first.exit_code, 0) << first.stderr_text;
-  EXPECT_EQ(first.stderr_text,
-            "quivdoor-areas: Games: left out, not a DOS 8.3 name: a long file name.zip\n");
+  EXPECT_EQ(first.stderr_text, "");
   EXPECT_EQ(first.stdout_text,
             "Utilities: FILES.BBS written (2 files)\n"
-            "Games: FILES.BBS written (1 file)\n"
+            "Games: FILES.BBS written (2 files)\n"
             "Documents: FILES.BBS written (1 file)\n"
             "FILES.RA: written (3 areas)\n"
             "CONFIG.RA: written\n");
@@ -116,12 +116,16 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
                                     static_cast<std::uint32_t>(fs::file_size(file)),
                                     DosDate(file), area, std::move(lines), true};
   };
+  // The long name by its short name, the real one in its description.
+  quiv_test::ExpectedEntry long_name = entry(games / "a long file name.zip", 2, {"a long file name.zip"});
+  long_name.name = machine::dos_mangled_name("a long file name.zip");
   const quiv_test::ExpectedPacket expected{
       "John Caller",
       quiv_test::HeldBbsName("Star Base BBS"),
       {{"Utilities", true, true}, {"Games", true, true}, {"Documents", true, true}},
       {entry(utils / "edit.zip", 1, {"Full screen editor"}),
        entry(utils / "ZIPTOOL.ZIP", 1, {"ZipTool 2.1 - packs files", "Freeware"}),
+       long_name,
        entry(games / "CHESS.ZIP", 2, {"Chess for two", "\xC9\xCD\xBB CP437 frame"}),
        entry(docs / "README.TXT", 3, {"How to use the BBS"})}};
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected), packet), "");
@@ -136,13 +140,14 @@ TEST_F(AreasE2eTest, PacketCarriesTheArchivesDescriptionsAndASecondRunRedoesOneA
   ASSERT_EQ(second.exit_code, 0) << second.stderr_text;
   EXPECT_EQ(second.stdout_text,
             "Utilities: unchanged (2 files)\n"
-            "Games: FILES.BBS written (2 files)\n"
+            "Games: FILES.BBS written (3 files)\n"
             "Documents: unchanged (1 file)\n"
             "FILES.RA: unchanged (3 areas)\n");
   EXPECT_EQ(quiv_test::describe_changes(before, quiv_test::snapshot_directory(root.path()),
                                         {"bbs/c/files/games/FILES.BBS", "bbs/c/files/games/GO.ZIP"}),
             "");
   EXPECT_EQ(read_file_bytes(games / "FILES.BBS"),
+            long_name.name + " a long file name.zip\r\n"
             "CHESS.ZIP    Chess for two\r\n"
             "            +\xC9\xCD\xBB CP437 frame\r\n"
             "GO.ZIP       Go, the board game\r\n");
@@ -175,6 +180,29 @@ TEST_F(AreasE2eTest, AnAreaThatCannotBeWrittenSpoilsNoOther) {
   EXPECT_EQ(fs::file_size(bbs.host("C:\\RA\\FILES.RA")), 2u * 168);
   // Nothing of the attempt is left in the bad area.
   EXPECT_EQ(std::distance(fs::directory_iterator(bad), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Names from the disk reach the sysop's terminal with their control bytes
+// written out, not sent, and FILES.BBS without them: a file whose name
+// holds a terminal's title sequence, an area whose missing directory holds
+// a clear-screen sequence.
+TEST_F(AreasE2eTest, NamesWithControlBytesArePrintedEscaped) {
+  const fs::path area = root.path() / "area";
+  fs::create_directories(area);
+  write_file_bytes(area / "x\x1b]0;owned\x07.txt", "x");
+  write_file_bytes(root.path() / "areas.lst", "Area = " + area.string() +
+                                                  "\nGone = " + root.path().string() + "/no\x1b[2J\n");
+  const quiv_test::RunResult run = RunTool();
+  EXPECT_EQ(run.stderr_text.find('\x1b'), std::string::npos) << run.stderr_text;
+  EXPECT_NE(run.stderr_text.find("/no\\x1B[2J"), std::string::npos) << run.stderr_text;
+  // The file is listed by its short name, its real name in CP437 without the
+  // control bytes.
+  const std::string list = read_file_bytes(area / "FILES.BBS");
+  EXPECT_EQ(list, machine::dos_mangled_name("x\x1b]0;owned\x07.txt") + " x]0;owned.txt\r\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "machine/dos/path.h"
+#include "machine/dos/short_name.h"
 #include "tests/e2e/caller_peer.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
@@ -627,6 +628,35 @@ TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
     fs::remove_all(root.path() / "bbs");
     fs::remove_all(caller_dir());
   }
+}
+
+// A file with a long name on the BBS's disk: a tag record of its short name
+// (as the packet lists it) finds it, and SEND_TAGGED sends it under its real
+// name.
+TEST_F(TransferE2eTest, ALongNameTaggedByItsShortNameIsSentUnderItsRealName) {
+  extra_config = {"SEND_TAGGED=yes"};
+  Start("FBBS", false, quiv_test::CallerLine::kPty);
+  const std::string real_name = "Long Name Tool v2.zip";
+  const fs::path file = bbs.host("C:\\FILES\\UTILS") / real_name;
+  write_file_bytes(file, "the long-named file's bytes");
+  const std::string short_name = machine::dos_mangled_name(real_name);
+  const auto areas = bbs.visible_areas();
+  std::uint16_t utilities = 0;
+  for (std::size_t k = 0; k < areas.size(); ++k) {
+    if (areas[k]->name == "General Utilities") utilities = static_cast<std::uint16_t>(k + 1);
+  }
+  write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord(short_name, utilities));
+
+  SendTagFile({"QUIVStar.NEW"});
+  ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
+  EXPECT_EQ(Trimmed(door->caller_screen().text_at(4, 1, 30)),
+            short_name + "  " + std::to_string(fs::file_size(file)));
+  door->send_caller("\r");
+  EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, caller_dir()), 0)
+      << "caller: " << peer_errors() << "door: " << door->stderr_text();
+  ASSERT_TRUE(fs::exists(caller_dir() / real_name)) << short_name;
+  EXPECT_EQ(read_file_bytes(caller_dir() / real_name), read_file_bytes(file));
+  Quit();
 }
 
 // A BBS that writes DOOR32.SYS instead of DORINFO1.DEF: the caller's line is

@@ -182,6 +182,26 @@ TEST_F(DosFilesTest, BinaryFilesByOffset) {
             76);
 }
 
+// What the door only reads it opens for reading only: nothing is created,
+// any spelling finds the file, and a write is refused.
+TEST_F(DosFilesTest, BinaryFilesForReadingOnly) {
+  EXPECT_FALSE(dos().open_binary_read("C:\\RO.DAT").has_value());
+  EXPECT_FALSE(std::filesystem::exists(root() / "c" / "RO.DAT"));
+  put("c/Ro.Dat", "bytes");
+  for (const char* spelling : {"C:\\Ro.Dat", "C:\\RO.DAT"}) {
+    SCOPED_TRACE(spelling);
+    std::optional<machine::BinaryFile> file = dos().open_binary_read(spelling);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->length(), 5u);
+    std::array<std::uint8_t, 5> out{};
+    EXPECT_EQ(file->read_at(0, out), 5u);
+    EXPECT_EQ(out[0], 'b');
+    const std::array<std::uint8_t, 1> one = {'x'};
+    EXPECT_EQ(error_number_of([&] { file->write_at(0, one); }), 70);
+  }
+  EXPECT_EQ(error_number_of([&] { dos().open_binary_read("C:\\NODIR\\RO.DAT"); }), 76);
+}
+
 // Opening takes a shortcut for names spelled as they exist; it must open the
 // file the resolver names, and never one beside the drive.
 TEST_F(DosFilesTest, OpensTheFileTheResolverNames) {

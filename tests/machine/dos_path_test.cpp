@@ -224,3 +224,54 @@ TEST(DosNames, ShellQuoteForSh) {
 
 }  // namespace
 }  // namespace quiv_test
+
+namespace quiv_test {
+namespace {
+
+// Long names get short names the way DOS and Samba show them; the same name
+// always gets the same short name, whatever else is in its directory.
+TEST(DosNames, MangledShortNames) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  };
+  const Case cases[] = {
+      {"A Long Name Program v2.zip", "ALONG~D6.ZIP"},
+      {"src.tar.gz", "SRCTA~HN.GZ"},
+      {"r\xc3\xa9sum\xc3\xa9.txt", "R_SUM~RE.TXT"},
+      {"NoExtensionAtAll", "NOEXT~E5"},
+      {"x.longext", "X~EC.LON"},
+      {"README.TXT", "README.TXT"},  // an 8.3 name is its own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(machine::dos_name_of(c.host), c.dos);
+    EXPECT_EQ(machine::looks_mangled(c.dos), std::string_view(c.host) != "README.TXT");
+  }
+  EXPECT_NE(machine::dos_mangled_name("A Long Name Program v1.zip"),
+            machine::dos_mangled_name("A Long Name Program v2.zip"));
+}
+
+// In a directory: a long name, and two names that differ only in case, of
+// which a lookup of the upper-cased name takes one; the other is reached by
+// its mangled name. Lookups of the short names find the real files.
+TEST(DosNames, MangledNamesInADirectory) {
+  const machine::DirectoryListing listing(
+      {"A Long Name Program v2.zip", "Readme.txt", "README.TXT", "other.txt", ".hidden file"});
+  EXPECT_EQ(listing.dos_name("A Long Name Program v2.zip"),
+            machine::dos_mangled_name("A Long Name Program v2.zip"));
+  EXPECT_EQ(listing.dos_name("README.TXT"), "README.TXT");
+  EXPECT_EQ(listing.dos_name("Readme.txt"), machine::dos_mangled_name("Readme.txt"));
+  EXPECT_EQ(listing.dos_name("other.txt"), "OTHER.TXT");
+  const std::string* long_name = listing.mangled(machine::dos_mangled_name("A Long Name Program v2.zip"));
+  ASSERT_NE(long_name, nullptr);
+  EXPECT_EQ(*long_name, "A Long Name Program v2.zip");
+  const std::string* loser = listing.mangled(machine::dos_mangled_name("Readme.txt"));
+  ASSERT_NE(loser, nullptr);
+  EXPECT_EQ(*loser, "Readme.txt");
+  EXPECT_EQ(listing.mangled(machine::dos_mangled_name(".hidden file")), nullptr);
+  EXPECT_EQ(listing.mangled("OTHER.TXT"), nullptr);
+}
+
+}  // namespace
+}  // namespace quiv_test

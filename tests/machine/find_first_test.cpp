@@ -43,6 +43,7 @@ TEST_F(FindFirstTest, WildcardsAndWhatNeverMatches) {
   put("c/README");
   put("c/longfilename.txt");
   put("c/with space.txt");
+  put("c/.hidden");
   dir("c/D.TXT");
   ASSERT_EQ(mkfifo((root() / "c/E.TXT").c_str(), 0644), 0);
   std::filesystem::create_symlink("b.txt", root() / "c/F.TXT");
@@ -69,9 +70,12 @@ TEST_F(FindFirstTest, WildcardsAndWhatNeverMatches) {
       {"C:\\F.TXT", kNormalOnly, "F.TXT"},  // a link to a file
       {"C:\\G.TXT", kNormalOnly, "[2]"},    // a dangling link
       {"C:\\H.TXT", kNormalOnly, "[2]"},    // a link to a directory
+      // A long name: not by itself, but by its mangled short name.
       {"C:\\LONGFILENAME.TXT", kNormalOnly, "[2]"},
-      {"C:\\LONG*.*", kNormalOnly, "[2]"},
-      {"C:\\WITH*.*", kNormalOnly, "[2]"},
+      {"C:\\LONG*.*", kNormalOnly, "LONGF~KO.TXT"},
+      {"C:\\longf~ko.txt", kNormalOnly, "LONGF~KO.TXT"},
+      {"C:\\WITH*.*", kNormalOnly, "WITHS~GH.TXT"},
+      {"C:\\HIDDE*.*", kHiddenSystem, "[2]"},  // a name hidden on the host
       {"C:\\*.XYZ", kNormalOnly, "[2]"},
       {"C:\\AREA\\FOO.ZIP", kHiddenSystem, "FOO.ZIP"},
       {"c:/area/*.zip", kHiddenSystem, "FOO.ZIP"},

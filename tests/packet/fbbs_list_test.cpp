@@ -12,20 +12,29 @@ TEST(FbbsList, FileLineColumns) {
     const char* line;
     const char* name;
     const char* description;
+    const char* first_word;
+    const char* first_word_description;
   };
-  const std::string long_text(100, 'x');
-  const std::string long_line = "LONG.ZIP     " + long_text;
   const Case cases[] = {
-      {"FOO.ZIP      Great tool", "FOO.ZIP", "Great tool"},
-      {"FOO.ZIP Great tool", "FOO.ZIP Grea", " tool"},  // name not filled to column 12
-      {"ABCDEFGH.ZIP Twelve", "ABCDEFGH.ZIP", "Twelve"},
-      {"FOO.ZIP      Ends in a tab\t", "FOO.ZIP", "Ends in a tab"},
-      {"FOO.ZIP      Ends in spaces   ", "FOO.ZIP", "Ends in spaces"},
-      {"FOO.ZIP      a\tb", "FOO.ZIP", "a b"},
-      {"FOO.ZIP\t     Tab in the name columns", "FOO.ZIP", "Tab in the name columns"},
-      {"SHORT", "SHORT", ""},
-      {"", "", ""},
-      {"------------------------------", "------------", "-----------------"},
+      {"FOO.ZIP      Great tool", "FOO.ZIP", "Great tool", "FOO.ZIP", "Great tool"},
+      // A single blank after a short name, as hand-made lists have it.
+      {"FOO.ZIP Great tool", "FOO.ZIP Grea", "t tool", "FOO.ZIP", "Great tool"},
+      {"mant production management", "mant product", "ion management", "mant",
+       "production management"},
+      {"BELL.ZIP Rings the bell", "BELL.ZIP Rin", "gs the bell", "BELL.ZIP", "Rings the bell"},
+      // A full name column with no blank after it: the text starts at column 13.
+      {"dmv401.zip  12/15/2010  Motor vehicle forms", "dmv401.zip", "12/15/2010  Motor vehicle forms",
+       "dmv401.zip", "12/15/2010  Motor vehicle forms"},
+      {"ABCDEFGH.ZIP Twelve", "ABCDEFGH.ZIP", "Twelve", "ABCDEFGH.ZIP", "Twelve"},
+      {"FOO.ZIP      Ends in a tab\t", "FOO.ZIP", "Ends in a tab", "FOO.ZIP", "Ends in a tab"},
+      {"FOO.ZIP      Ends in spaces   ", "FOO.ZIP", "Ends in spaces", "FOO.ZIP", "Ends in spaces"},
+      {"FOO.ZIP      a\tb", "FOO.ZIP", "a b", "FOO.ZIP", "a b"},
+      {"FOO.ZIP\t     Tab in the name columns", "FOO.ZIP", "Tab in the name columns", "FOO.ZIP",
+       "Tab in the name columns"},
+      {"SHORT", "SHORT", "", "SHORT", ""},
+      {"", "", "", "", ""},
+      {"------------------------------", "------------", "------------------", "------------",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -33,9 +42,12 @@ TEST(FbbsList, FileLineColumns) {
     const FbbsFileLine parsed = ParseFbbsFileLine(c.line);
     EXPECT_EQ(parsed.name, c.name);
     EXPECT_EQ(parsed.description, c.description);
+    EXPECT_EQ(parsed.first_word, c.first_word);
+    EXPECT_EQ(FbbsFirstWordDescription(c.line), c.first_word_description);
   }
-  // Only the first 94 characters are looked at: 81 of the description.
-  EXPECT_EQ(ParseFbbsFileLine(long_line).description, std::string(81, 'x'));
+  // The whole line is read, however long.
+  const std::string long_text(600, 'x');
+  EXPECT_EQ(ParseFbbsFileLine("LONG.ZIP     " + long_text).description, long_text);
 }
 
 TEST(FbbsList, ContinuationLines) {
@@ -46,9 +58,14 @@ TEST(FbbsList, ContinuationLines) {
   const Case cases[] = {
       {"   +  version 2", "  version 2"},
       {"              | more   ", "              | more"},
-      {" Art+Sound pack", "Sound pack"},
+      // A "+" after text is text.
+      {" Art+Sound pack", " Art+Sound pack"},
+      {"  For 386+", "  For 386+"},
+      {"  DOS 3.0+, 100k memory", "  DOS 3.0+, 100k memory"},
+      {"  Echo+Beep+Pause", "  Echo+Beep+Pause"},
       {"+Plus first", "Plus first"},
       {"+ a + b", " a + b"},
+      {" \t+ after a tab", " after a tab"},
       {" trailing tab\t", " trailing tab "},  // the TAB survives the trim as a space
       {" a\tb", " a b"},
       {" +   ", ""},
@@ -59,6 +76,37 @@ TEST(FbbsList, ContinuationLines) {
     EXPECT_EQ(FbbsContinuationText(c.line), c.text);
   }
   EXPECT_FALSE(IsFbbsContinuationLine("\tTAB first"));
+}
+
+TEST(FbbsList, LongTextsWrapped) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const std::string word70(70, 'w');
+  const std::string x79(79, 'x');
+  const Case cases[] = {
+      {x79, {x79}},  // fits
+      {"", {""}},
+      {x79 + " tail", {x79, "tail"}},  // the blank right after the width
+      {std::string(67, 'w') + " abcdefghij klm", {std::string(67, 'w') + " abcdefghij", "klm"}},
+      {word70 + " abcdefghij klm", {word70, "abcdefghij klm"}},
+      {word70 + "   " + std::string(20, 'b'), {word70, std::string(20, 'b')}},
+      {std::string(200, 'n'), {std::string(79, 'n'), std::string(79, 'n'), std::string(42, 'n')}},
+      // Leading blanks of a continuation stay on its first piece only.
+      {"  " + std::string(75, 'w') + " second piece", {"  " + std::string(75, 'w'), "second piece"}},
+      {"   " + std::string(100, 'z'), {"   " + std::string(76, 'z'), std::string(24, 'z')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines = {"kept", "reused"};
+    std::string text = c.text;
+    const std::size_t count = WrapDescription(text, lines, 1);
+    ASSERT_EQ(count, c.pieces.size() + 1);
+    EXPECT_EQ(lines[0], "kept");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + static_cast<long>(count)),
+              c.pieces);
+  }
 }
 
 TEST(FbbsList, PlainFileNames) {
@@ -84,7 +132,10 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
       "MID.ZIP      Right after an entry's continuation",
       "GONE.ZIP     Not in the directory",
       " gone line",
-      "A.ZIP        First of two",
+      "mant production management",
+      "  For 386+",
+      "GONE2 A single blank, not there either",
+      "A.ZIP        First of two " + std::string(70, 'a') + " wrapped",
       "B.ZIP        The last line, right after an entry",
   };
   const std::map<std::string, FoundFile> directory = {
@@ -92,6 +143,7 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
       {"NEW.ZIP", {"new.zip", 2, 2}},  // the directory's spelling
                                        // is the one kept
       {"MID.ZIP", {"MID.ZIP", 3, 2}},
+      {"mant", {"MANT", 6, 2}},
       {"A.ZIP", {"A.ZIP", 4, 2}},
       {"B.ZIP", {"B.ZIP", 5, 2}},
   };
@@ -117,11 +169,12 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
         return std::nullopt;
       };
     }
-    source.find = [&](std::string_view name) -> std::optional<FoundFile> {
+    const FbbsFind find = [&](std::string_view name) -> std::optional<FoundFile> {
       auto it = directory.find(std::string(name));
       if (it == directory.end()) return std::nullopt;
       return it->second;
     };
+    source.find = [&](const FbbsFileLine& line) { return FindFbbsFile(line, find); };
     source.in_window = [](std::uint16_t date) { return date != 1; };
 
     std::vector<FbbsEntry> entries;
@@ -140,7 +193,8 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
     const std::vector<Expected> expected = {
         {"new.zip", {"Inside", "  version 2"}},
         {"MID.ZIP", {"Right after an entry's continuation"}},
-        {"A.ZIP", {"First of two"}},
+        {"MANT", {"production management", "  For 386+"}},
+        {"A.ZIP", {"First of two", std::string(70, 'a') + " wrapped"}},
         {"B.ZIP", {"The last line, right after an entry"}},
     };
     ASSERT_EQ(entries.size(), expected.size());

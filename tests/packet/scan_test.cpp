@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "machine/dos/short_name.h"
 #include "packet/scans.h"
 #include "tests/packet/packet_fixture.h"
 #include "tools/sample_bbs/file_database.h"
@@ -177,10 +178,14 @@ TEST_F(ScanTest, AnchorValues) {
   EXPECT_EQ(desc_record(1), std::string("\x08New file") + std::string(71, '\0'));
   EXPECT_EQ(desc_record(2), std::string("\x0B  version 2") + std::string(68, ' '));
   EXPECT_EQ(desc_record(3), "\x15              | more " + std::string(58, ' '));
-  EXPECT_EQ(desc_record(5).substr(0, 12), "\x0ASound pack ");
-  // TWELVECH.ZIP's 85-character continuation and LONGLINE.ZIP's first line.
+  // A "+" after text is text.
+  EXPECT_EQ(desc_record(5).substr(0, 16), "\x0F Art+Sound pack");
+  // TWELVECH.ZIP's 85-character continuation and LONGLINE.ZIP's 90-character
+  // first line, each wrapped into a second line filled with spaces.
   EXPECT_EQ(desc_record(7), "\x4F " + std::string(78, 'c'));
-  EXPECT_EQ(desc_record(8), "\x4F" + std::string(79, 'f'));
+  EXPECT_EQ(desc_record(8), "\x06" + std::string(6, 'c') + std::string(73, ' '));
+  EXPECT_EQ(desc_record(9), "\x4F" + std::string(79, 'f'));
+  EXPECT_EQ(desc_record(10), "\x0B" + std::string(11, 'f') + std::string(68, ' '));
   // Area 1 starts at record 1 with 5 entries; area 2 has no list; area 6 is
   // opened with nothing in it: first record one beyond the 7 written before.
   auto area_record = [&fbbs](int n) { return fbbs.areas_dat.substr((n + 1) * 255, 255); };
@@ -221,8 +226,9 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
 
   // FILES.BBS: a NUL in the name columns (DOS reads a name up to it), and a
-  // last line of 9 MiB with a NUL and no line end, which comes in pieces
-  // (and is more than the look-ahead holds: the scan reads it itself).
+  // last line of 9 MiB with a NUL and no line end, which comes in pieces of
+  // 1 MiB (and is more than the look-ahead holds: the scan reads it itself).
+  // The first piece's text is wrapped whole; the others name no file.
   const std::string huge = "ONE.ZIP      desc\0"s + std::string(9 << 20, 'a');
   quiv_test::write_file_bytes(
       bbs_.areas[0].files_bbs,
@@ -244,11 +250,15 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
                 "");
     }
   };
+  std::vector<std::string> huge_lines = {"desc\0"s + std::string(74, 'a')};
+  for (std::size_t left = (1u << 20) - 13 - 79; left > 0; left -= std::min<std::size_t>(left, 79)) {
+    huge_lines.push_back(std::string(std::min<std::size_t>(left, 79), 'a'));
+  }
   scan_twice("FBBS", {"John Caller",
                       "Star-Base",
                       {{"ONE", true, true}, {"TWO", true, true}},
                       {{"ONE.ZIP", 10, date, 1, {"NUL in the name"}, true},
-                       {"ONE.ZIP", 10, date, 1, {"desc\0"s + std::string(74, 'a')}, true},
+                       {"ONE.ZIP", 10, date, 1, huge_lines, true},
                        {"TWO.ZIP", 10, date, 2, {"x"}, true}}});
 
   // The database: FILES.RDX of odd length; header records with a name
@@ -286,6 +296,63 @@ TEST_F(ScanTest, HostileListsAndDatabase) {
   quiv_test::write_file_bytes(database / "TXT" / "FDB1.TXT", text);
   fs::remove(database / "HDR" / "FDB2.HDR");
   scan_twice("FDB", fdb);
+}
+
+// A list written by hand, as lists of the time were, through the scan
+// (sequential and with the look-ahead threads): a single blank after short
+// names, a "+" inside text, a date in column 13, a long name by its short
+// name with a line of 600 characters.
+TEST_F(ScanTest, HandWrittenListsThroughTheScan) {
+  const std::string long_name = "A Long Name Program v2.zip";
+  sample_bbs::SampleOptions options;
+  options.areas.emplace();
+  AreaSpec area;
+  area.name = "Hand-made";
+  area.dos_path = "C:\\FILES\\HAND";
+  area.disk_dir = "FILES/HAND";
+  area.files = {{"", "BELL.ZIP", 0, 11, "", {}},
+                {"", "mant", 0, 12, "", {}},
+                {"", "dmv401.zip", 0, 13, "", {}},
+                {"", long_name, 0, 14, "", {}}};
+  options.areas->push_back(area);
+  WriteBbs(options);
+  const std::uint16_t date = sample_bbs::DosDate(bbs_.areas[0].files[0].mtime);
+  std::string text;
+  while (text.size() < 570) text += "a program with many words in its description ";
+  const std::string short_name = machine::dos_mangled_name(long_name);
+  quiv_test::write_file_bytes(bbs_.areas[0].files_bbs,
+                              "   ==== Hand-made list ====\r\n"
+                              "BELL.ZIP Rings the bell\r\n"
+                              "  Echo+Beep+Pause\r\n"
+                              "mant production management\r\n"
+                              "dmv401.zip  12/15/2010  Motor vehicle forms\r\n" +
+                                  short_name + " " + long_name + " " + text + "\r\n");
+  std::vector<std::string> wrapped;
+  std::string rest = long_name + " " + text;
+  rest.erase(rest.find_last_not_of(' ') + 1);
+  while (rest.size() > 79) {
+    const std::size_t cut = rest.rfind(' ', 79);
+    wrapped.push_back(rest.substr(0, cut));
+    rest.erase(0, cut + 1);
+  }
+  wrapped.push_back(rest);
+  const quiv_test::ExpectedPacket expected{
+      "John Caller",
+      "Star-Base",
+      {{"Hand-made", true, true}},
+      {{"BELL.ZIP", 11, date, 1, {"Rings the bell", "  Echo+Beep+Pause"}, true},
+       {"MANT", 12, date, 1, {"production management"}, true},
+       {"DMV401.ZIP", 13, date, 1, {"12/15/2010  Motor vehicle forms"}, true},
+       {short_name, 14, date, 1, wrapped, true}}};
+  for (const int threads : {1, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    packet::ScanArguments arguments{"C:\\RA\\", "C:\\QUIV\\", "John Caller", "Star-Base", 999};
+    arguments.lookup_threads = threads;
+    ASSERT_TRUE(RunScan("FBBS", arguments));
+    EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::LayOutPacket(expected),
+                                                   quiv_test::ReadPacketFiles(quiv_host())),
+              "");
+  }
 }
 
 TEST_F(ScanTest, ProgressLineShowsTheLastArea) {

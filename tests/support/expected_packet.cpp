@@ -44,14 +44,28 @@ bool continuation(const std::string& line) {
   return !line.empty() && (line[0] == ' ' || line[0] == '+');
 }
 
+// A "+" marks a continuation only with nothing but blanks before it.
 std::string continuation_text(const std::string& line) {
-  const auto plus = line.find('+');
-  return tabs_as_spaces(rtrim(plus == std::string::npos ? line : line.substr(plus + 1)));
+  const auto first = line.find_first_not_of(" \t");
+  const bool marked = first != std::string::npos && line[first] == '+';
+  return tabs_as_spaces(rtrim(marked ? line.substr(first + 1) : line));
 }
 
 std::string first_line_text(const std::string& line) {
-  const std::string looked_at = tabs_as_spaces(line.substr(0, 94));
-  return looked_at.size() > 13 ? rtrim(looked_at.substr(13)) : std::string();
+  const std::string spaced = tabs_as_spaces(line);
+  return spaced.size() > 13 ? rtrim(spaced.substr(13)) : std::string();
+}
+
+// Texts longer than a record go on in further lines, broken at a blank.
+void add_wrapped(std::string text, std::vector<std::string>& lines) {
+  while (text.size() > 79) {
+    std::size_t cut = text.substr(0, 80).find_last_of(' ');
+    if (cut == std::string::npos || rtrim(text.substr(0, cut)).empty()) cut = 79;
+    lines.push_back(rtrim(text.substr(0, cut)));
+    text.erase(0, cut);
+    text.erase(0, text.find_first_not_of(' '));
+  }
+  lines.push_back(text);
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -69,9 +83,9 @@ void fbbs_entries(const sample_bbs::SampleArea& area, int position, const Packet
     const std::uint16_t date = sample_bbs::DosDate(file.mtime);
     if (!InsideWindow(date, scan.days_back, scan.today)) continue;
     ExpectedEntry entry{DosReportedName(file.disk_name), file.size, date, position, {}, true};
-    entry.lines.push_back(first_line_text(file.list_lines[0]));
+    add_wrapped(first_line_text(file.list_lines[0]), entry.lines);
     for (std::size_t i = 1; i < file.list_lines.size() && continuation(file.list_lines[i]); ++i) {
-      entry.lines.push_back(continuation_text(file.list_lines[i]));
+      add_wrapped(continuation_text(file.list_lines[i]), entry.lines);
     }
     entries.push_back(std::move(entry));
   }

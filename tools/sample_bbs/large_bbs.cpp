@@ -22,7 +22,9 @@ std::string LargeAreaPath(int area) {
   return "C:\\FILES\\" + area_dir(area);
 }
 
-std::vector<AreaSpec> LargeAreaSpecs(int area_count, int files_per_area) {
+std::vector<AreaSpec> LargeAreaSpecs(int area_count, int files_per_area, int line_length) {
+  // The file line's text starts at column 14.
+  const std::size_t text_length = line_length > 13 ? static_cast<std::size_t>(line_length) - 13 : 0;
   std::vector<AreaSpec> areas;
   areas.reserve(static_cast<std::size_t>(area_count));
   char text[32];
@@ -40,6 +42,8 @@ std::vector<AreaSpec> LargeAreaSpecs(int area_count, int files_per_area) {
       file.size = 32 + static_cast<std::uint32_t>((a * 7 + f * 13) % 96);
       file.description =
           "File " + std::to_string(f) + " of " + area.name + ", a description of a typical length";
+      while (file.description.size() < text_length) file.description += " and some more words";
+      if (text_length > 0) file.description.resize(text_length);
       if (f % 3 == 0) {
         file.continuation = {"             + a continuation line with more words",
                              "             | and a second one"};
