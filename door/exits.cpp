@@ -6,6 +6,7 @@
 
 #include "door/diagnosis.h"
 #include "door/log.h"
+#include "door/ra_data.h"
 #include "machine/dos/error.h"
 
 namespace door {
@@ -72,6 +73,16 @@ void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
   EvenIfItFails([&] { machine.report_line(stop.message); });
   if (stop.pause) EvenIfItFails([&] { machine.pause_for_key(kStartupPauseMs); });
   EvenIfItFails([&] { machine.shut_down(); });
+}
+
+void StartupStopExit(DoorState& state, const StartupStop& stop) {
+  if (!state.caller.caller_name.empty() && !state.config.ra_dir.empty()) {
+    EvenIfItFails([&] {
+      if (state.log_file_name.empty()) ReadLogFileName(state);
+      WriteLogLine(state, " Stopped at start-up: " + (stop.cause.empty() ? stop.message : stop.cause));
+    });
+  }
+  StartupStopExit(state.machine, stop);
 }
 
 void ErrorExit(machine::Machine& machine, int error_number) {

@@ -2,6 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using door::Door32Caller;
 using door::Door32FromLines;
 
@@ -102,12 +106,51 @@ class Door32FileTest : public door_test::DoorFilesTest {
   }
 };
 
+TEST(DropFileChoice, TheNewerElseDoor32) {
+  using door::DropFile;
+  struct Case {
+    const char* label;
+    std::optional<std::int64_t> dorinfo;
+    std::optional<std::int64_t> door32;
+    std::optional<DropFile> read;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"neither", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"DORINFO1.DEF alone", 100, std::nullopt, DropFile::kDorinfo, "DORINFO1.DEF read: there is no DOOR32.SYS"},
+      {"DOOR32.SYS alone", std::nullopt, 100, DropFile::kDoor32, "DOOR32.SYS read: there is no DORINFO1.DEF"},
+      {"DORINFO1.DEF newer", 101, 100, DropFile::kDorinfo, "DORINFO1.DEF read: it is newer than DOOR32.SYS"},
+      {"DOOR32.SYS newer", 100, 101, DropFile::kDoor32, "DOOR32.SYS read: it is newer than DORINFO1.DEF"},
+      {"the same second", 100, 100, DropFile::kDoor32,
+       "DOOR32.SYS read: it is as new as DORINFO1.DEF, and preferred"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto choice = door::ChooseDropFile(c.dorinfo, c.door32);
+    ASSERT_EQ(choice.has_value(), c.read.has_value());
+    if (!choice) continue;
+    EXPECT_EQ(choice->file, *c.read);
+    EXPECT_EQ(choice->reason, c.reason);
+    EXPECT_EQ(choice->both_present, c.dorinfo && c.door32);
+  }
+}
+
 TEST_F(Door32FileTest, WhichDropFileIsRead) {
-  EXPECT_FALSE(door::UsesDoor32(*state));
+  const auto read = [&] { return door::FindDropFile(*state).file; };
+  EXPECT_THROW(read(), door::StartupStop);
   WriteDoor32(Door32("2", "7"));
-  EXPECT_TRUE(door::UsesDoor32(*state));
-  write("c/RA/NODE1/DORINFO1.DEF", "Star Base BBS\r\n");
-  EXPECT_FALSE(door::UsesDoor32(*state));
+  EXPECT_EQ(read(), door::DropFile::kDoor32);
+  write("c/RA/NODE1/dorinfo1.def", "Star Base BBS\r\n");
+  const fs::path dorinfo = host("c/RA/NODE1/dorinfo1.def");
+  const fs::path door32 = host("c/RA/NODE1/DOOR32.SYS");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(dorinfo, now);
+  fs::last_write_time(door32, now);
+  EXPECT_EQ(read(), door::DropFile::kDoor32) << "as new as each other";
+  fs::last_write_time(dorinfo, now + std::chrono::seconds(1));
+  EXPECT_EQ(read(), door::DropFile::kDorinfo) << "the newer";
+  fs::last_write_time(door32, now + std::chrono::seconds(2));
+  EXPECT_EQ(read(), door::DropFile::kDoor32) << "the newer";
 }
 
 TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {

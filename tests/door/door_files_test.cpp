@@ -71,12 +71,12 @@ TEST_F(DoorFilesTest, DorinfoLinesAndTheirShortage) {
   EXPECT_EQ(ErrorNumber([&] { door::ReadDorinfo(*state); }), 62);
 }
 
-TEST_F(DoorFilesTest, MissingDorinfoStopsWithABeep) {
+TEST_F(DoorFilesTest, MissingDropFileStopsWithABeep) {
   try {
-    door::ReadDorinfo(*state);
+    door::FindDropFile(*state);
     FAIL() << "no stop";
   } catch (const door::StartupStop& stop) {
-    EXPECT_EQ(stop.message, "ERROR - DORINFO1.DEF - WASN'T FOUND!");
+    EXPECT_EQ(stop.message, "ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!");
     EXPECT_TRUE(stop.beep);
   }
 }

@@ -439,7 +439,7 @@ TEST_F(EnvironmentTest, AnUnknownLineOptionStopsTheStartNamingTheSetting) {
   } catch (const std::invalid_argument& failure) {
     EXPECT_STREQ(failure.what(),
                  "QUIV_COM2=fd:3,telnet,zmodem: unknown line option \"zmodem\" (the options are "
-                 "telnet and utf8)");
+                 "telnet, utf8, cp437 and detect)");
   }
   setenv("QUIV_COM2", "fd:3,telnet,utf8", 1);
   EXPECT_EQ(machine::settings_from_environment().com_lines[1], "fd:3,telnet,utf8");
