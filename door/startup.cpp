@@ -6,6 +6,7 @@
 
 #include "door/command_line.h"
 #include "door/config.h"
+#include "door/diagnosis.h"
 #include "door/drop_files.h"
 #include "door/exits.h"
 #include "door/log.h"
@@ -59,6 +60,17 @@ void ChooseCallerPort(DoorState& state, const DropFileChoice& drop_file) {
   }
 }
 
+// A local call is the sysop's at the console; one without a keyboard ends
+// at its first prompt, and says so.
+void TakeConsoleForLocalCall(DoorState& state) {
+  if (state.terminal.remote()) return;
+  const std::optional<std::string> why = state.machine.console_for_local_call();
+  if (!why) return;
+  state.machine.console().report_cause(std::string(kDiagnosisPrefix) + "a local call without a keyboard (" + *why +
+                                       "): it ends at its first prompt");
+  state.startup_events.push_back(" Local call without a keyboard (" + *why + "), ended at its first prompt");
+}
+
 // Before the first screen, the caller's terminal is asked whether it is
 // UTF-8 where the line does that.
 void AskCallersTerminal(DoorState& state) {
@@ -94,6 +106,7 @@ void RunStartup(DoorState& state, std::string_view command_tail) {
     ReadExitInfo(state, &dorinfo);
   }
   ChooseCallerPort(state, drop_file);
+  TakeConsoleForLocalCall(state);
   AskCallersTerminal(state);
   term::ArmFunctionKeys(state.machine, state.status_values());
   FindOrCreateUserRecord(state);

@@ -57,6 +57,7 @@ Machine::Machine(const MachineSettings& settings)
     throw std::invalid_argument("QUIV_CONSOLE=" + settings.console + ": " + failure.what());
   }
   com_lines_named_ = settings.com_lines_named;
+  console_named_ = settings.console_named;
   for (std::size_t i = 0; i < com_lines_.size(); ++i) {
     if (com_lines_named_[i]) com_lines_[i] = settings.com_lines[i];
   }
@@ -125,6 +126,22 @@ std::optional<std::string> Machine::line_problem(int number) {
       return "standard input is /dev/null, not a caller";
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> Machine::console_for_local_call() {
+  if (console_->has_keyboard()) return std::nullopt;
+  if (console_named_) return std::string("QUIV_CONSOLE is none");
+  if (!isatty(STDIN_FILENO)) return "standard input is no terminal, and QUIV_CONSOLE is not set";
+  // The stdio line keeps the terminal's first modes and puts them back
+  // after the console has gone, at the very end.
+  const char* device = ttyname(STDIN_FILENO);
+  try {
+    console_ = make_terminal_console(device != nullptr ? device : "tty");
+  } catch (const std::invalid_argument& failure) {
+    return std::string("the terminal on standard input cannot be the console: ") + failure.what();
+  }
+  console_input_lost_ = false;
   return std::nullopt;
 }
 

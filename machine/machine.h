@@ -31,6 +31,7 @@ struct MachineSettings {
   std::array<std::string, 4> com_lines;  // "" = no line
   std::array<bool, 4> com_lines_named{};  // set in QUIV_COMn, not by default
   std::string console = "none";          // "none", "tty" or a device path
+  bool console_named = false;            // set in QUIV_CONSOLE, not by default
   std::chrono::minutes idle_limit{10};   // 0: a prompt waits for ever
 };
 
@@ -68,6 +69,10 @@ class Machine {
   // when it may: standard input that is /dev/null cannot. (A caller who has
   // already hung up is a lost carrier, not a set-up fault.)
   std::optional<std::string> line_problem(int number);
+  // A local call: with no QUIV_CONSOLE, the terminal on standard input
+  // becomes the console (it would be the caller's line otherwise). Why there
+  // is no console to be had, in words, or nullopt when there is one.
+  std::optional<std::string> console_for_local_call();
   // Asks the caller's terminal on COM `number` whether it is UTF-8, when
   // its line does that (see terminal_probe.h): true for UTF-8, false for
   // code page 437, nullopt when the line does not ask.
@@ -155,6 +160,7 @@ class Machine {
   std::array<bool, 4> com_lines_named_{};
   std::array<std::string, 4> com_lines_{};
   bool console_input_lost_ = false;
+  bool console_named_ = false;
   bool shut_down_ = false;
   std::chrono::minutes idle_limit_{10};
   IdleClock clock_ = [] { return std::chrono::steady_clock::now(); };
