@@ -92,7 +92,7 @@ TEST_F(PackageTest, ManualPagesAndDocumentationWhereDebianLooks) {
   }
   for (const char* file : {"README.md", "copyright", "changelog.gz", "examples/QUIV.CFG.stdio",
                            "examples/QUIV.CFG.serial", "examples/QUIV.CFG.socket",
-                           "examples/QUIV.CFG.telnet", "examples/quivdoor-telnet.socket",
+                           "examples/QUIV.CFG.telnet", "examples/QUIV.CFG.door32", "examples/quivdoor-telnet.socket",
                            "examples/quivdoor-telnet@.service"}) {
     EXPECT_TRUE(fs::exists(installed("usr/share/doc/quivdoor/") / file)) << file;
   }
