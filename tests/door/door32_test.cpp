@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -179,6 +180,46 @@ TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {
     got.append(chunk, static_cast<std::size_t>(n));
   }
   EXPECT_NE(got.find("\xFF\xFB\x01"), std::string::npos);  // IAC WILL ECHO
+}
+
+// A handle is the caller's line only if it was handed to the door, and of
+// the kind its comm type needs.
+TEST(Door32, HandleKinds) {
+  struct Case {
+    int fd;
+    int comm_type;
+    std::optional<mode_t> type;
+    const char* problem;  // "" when the handle may be the line
+  };
+  const Case cases[] = {
+      {7, 2, S_IFSOCK, ""},
+      {0, 2, S_IFSOCK, ""},  // inetd's socket on standard I/O
+      {7, 1, S_IFCHR, ""},
+      {7, 1, S_IFSOCK, ""},
+      {7, 2, std::nullopt, "descriptor 7 was not open when the door started"},
+      {7, 2, S_IFIFO, "descriptor 7 is a pipe, not a socket"},
+      {7, 2, S_IFCHR, "descriptor 7 is a character device, not a socket"},
+      {7, 1, S_IFREG, "descriptor 7 is a file, neither a terminal nor a socket"},
+      {1, 1, S_IFCHR, "descriptor 1 is the BBS's standard I/O (a character device), not the caller's socket"},
+      {2, 2, S_IFIFO, "descriptor 2 is the BBS's standard I/O (a pipe), not the caller's socket"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fd) + " type " + std::to_string(c.comm_type));
+    EXPECT_EQ(door::Door32HandleProblem(c.fd, c.comm_type, c.type).value_or(""), c.problem);
+  }
+}
+
+TEST_F(Door32FileTest, ALevelTheFileDoesNotGiveIsTheLowest) {
+  state->config.bbs_name = "Star Base";
+  std::vector<std::string> lines = Door32("0", "0");
+  lines[7] = "high";
+  WriteDoor32(lines);
+  EXPECT_EQ(StopMessage(), "");
+  EXPECT_EQ(state->caller.security_level, "0");
+  EXPECT_EQ(console->causes,
+            "quivdoor: warning: DOOR32.SYS line 8 gives no security level (\"high\"): the caller gets the lowest, 0\n");
+  ASSERT_EQ(state->startup_events.size(), 1u);
+  EXPECT_EQ(state->startup_events[0], " Warning: DOOR32.SYS line 8 gives no security level (\"high\"): the caller gets the lowest, 0");
 }
 
 TEST_F(Door32FileTest, LocalCalls) {
