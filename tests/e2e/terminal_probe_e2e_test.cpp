@@ -49,7 +49,10 @@ class TerminalProbeTest : public ::testing::Test {
     Call call;
     EXPECT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump() << door.stderr_text();
     EXPECT_TRUE(door.wait_console_text(kMenuText)) << door.console_screen().dump();
+    // Until the client agrees to binary a bare CR goes as CR NUL: when
+    // that happens is the client's timing, not the door's screens.
     call.bytes = door.caller_bytes();
+    for (std::size_t at; (at = call.bytes.find(std::string("\r\0", 2))) != std::string::npos;) call.bytes.erase(at + 1, 1);
     call.bar = door.console_screen().row_text(25);
     door.send_caller("q");
     EXPECT_EQ(door.wait_exit(), 0);
