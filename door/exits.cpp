@@ -68,6 +68,10 @@ void NormalExit(DoorState& state) {
 void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
   if (!stop.cause.empty()) {
     EvenIfItFails([&] { machine.console().report_cause(std::string(kDiagnosisPrefix) + stop.cause); });
+  } else if (machine.console().has_keyboard()) {
+    // A console on a terminal shows the line there, not on standard error,
+    // where a BBS keeps what its doors say.
+    EvenIfItFails([&] { machine.console().report_cause(std::string(kDiagnosisPrefix) + stop.message); });
   }
   if (stop.beep) EvenIfItFails([&] { machine.beep(); });
   EvenIfItFails([&] { machine.report_line(stop.message); });

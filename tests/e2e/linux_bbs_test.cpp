@@ -156,4 +156,52 @@ TEST_F(LinuxBbsTest, AStandardInputOfDevNullSaysWhy) {
   EXPECT_NE(Log().find("QUIV-Door: Anna Local Stopped at start-up: " + why), std::string::npos) << Log();
 }
 
+// A local call started on a terminal, with no QUIV_CONSOLE, is the sysop's
+// at that terminal; one with no terminal at all says why it ends.
+TEST_F(LinuxBbsTest, ALocalCallTakesItsTerminal) {
+  struct Case {
+    const char* label;
+    const char* call;  // the drop files, "" for the sample's DORINFO1.DEF
+    const char* node;
+  };
+  for (const Case& c : {Case{"node 0", "", "0"}, Case{"DOOR32.SYS comm type 0", "linux-bbs-call", "1"}}) {
+    SCOPED_TRACE(c.label);
+    if (std::string(c.call).empty()) {
+      bbs = sample_bbs::WriteSampleBbs(root.path() / "sample");
+    } else {
+      WriteBbs(c.call, "4");
+      quiv_test::write_file_bytes(node / "door32.sys", "0" + quiv_test::read_file_bytes(node / "door32.sys").substr(1));
+      fs::remove(node / "dorinfo1.def");
+    }
+    quiv_test::DoorOptions options;
+    options.args = {bbs.node_dir_dos, c.node};
+    options.cwd = bbs.cwd;
+    options.env = bbs.environment;
+    options.env["TERM"] = "xterm-256color";
+    options.env["LC_ALL"] = "C.UTF-8";
+    options.line = CallerLine::kStdio;
+    options.utf8_caller = true;
+    options.unset = {"QUIV_CONSOLE"};
+    quiv_test::DoorProcess door(options);
+    ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump() << door.stderr_text();
+    ASSERT_TRUE(door.wait_caller_text("[F9] for Help")) << "the sysop's status bar" << door.caller_screen().dump();
+    door.send_caller("q");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(door.stderr_text(), "");
+  }
+
+  quiv_test::DoorOptions options;
+  options.args = {bbs.node_dir_dos, "0"};
+  options.cwd = bbs.cwd;
+  options.env = bbs.environment;
+  options.line = CallerLine::kSocket;  // standard input is /dev/null
+  options.unset = {"QUIV_CONSOLE"};
+  quiv_test::DoorProcess door(options);
+  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_NE(door.stderr_text().find("quivdoor: a local call without a keyboard (standard input is no terminal, "
+                                    "and QUIV_CONSOLE is not set): it ends at its first prompt"),
+            std::string::npos)
+      << door.stderr_text();
+}
+
 }  // namespace
