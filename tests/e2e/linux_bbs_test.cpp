@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/door_process.h"
+#include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_bbs/sample_bbs.h"
 
@@ -154,6 +155,36 @@ TEST_F(LinuxBbsTest, AStandardInputOfDevNullSaysWhy) {
   EXPECT_NE(run.stderr_text.find("quivdoor: " + why), std::string::npos) << run.stderr_text;
   EXPECT_NE(run.stderr_text.find("ERROR - no caller's line on COM1!"), std::string::npos) << run.stderr_text;
   EXPECT_NE(Log().find("QUIV-Door: Anna Local Stopped at start-up: " + why), std::string::npos) << Log();
+}
+
+// The packet of a scripted automatic call in the BBS's stdio mode is the
+// caller's: their name, the areas of their level only.
+TEST_F(LinuxBbsTest, ThePacketIsTheCallers) {
+  WriteBbs("linux-bbs-call");
+  std::map<std::string, std::string> env = bbs.environment;
+  env["QUIV_COM1"] = "stdio";
+  const fs::path received = root.path() / "received";
+  std::vector<std::string> args = {"call-auto", received.string(), "--timeout", "60", "--", quiv_test::DoorBinary()};
+  args.insert(args.end(), bbs.door_args.begin(), bbs.door_args.end());
+  args.push_back("/A");
+  const auto call = quiv_test::run_door(args, env, bbs.cwd, 120000, {}, QUIV_SAMPLE_BINARY);
+  ASSERT_EQ(call.exit_code, 0) << call.stdout_text << call.stderr_text;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(received)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u) << call.stdout_text;
+  const fs::path unpacked = root.path() / "unpacked";
+  ASSERT_TRUE(quiv_test::UnpackPacket(files.front(), unpacked));
+
+  sample_bbs::SampleBbs as_called = bbs;
+  as_called.options.caller_name = kAnna.name;
+  as_called.options.security_level = 10;
+  as_called.options.bbs_name = "Star Base";
+  quiv_test::PacketScan scan;
+  scan.today = bbs.today;
+  EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::ExpectedSamplePacketFiles(as_called, scan),
+                                                 quiv_test::ReadPacketFiles(unpacked)),
+            "");
+  EXPECT_LT(as_called.visible_areas().size(), bbs.areas.size()) << "the sysop's areas are left out";
 }
 
 // A local call started on a terminal, with no QUIV_CONSOLE, is the sysop's
