@@ -12,6 +12,7 @@
 #include "door/log.h"
 #include "door/ra_data.h"
 #include "door/user_file.h"
+#include "machine/line/setting.h"
 #include "term/serial_port.h"
 #include "term/status_bar.h"
 
@@ -35,12 +36,14 @@ void ReadCommandLine(DoorState& state, std::string_view command_tail) {
 // what the door took without a setting.
 std::string LineTried(DoorState& state, const DropFileChoice& drop_file) {
   const int port = state.caller.com_port;
+  const std::string com = "COM" + std::to_string(port);
   const std::string variable = "QUIV_COM" + std::to_string(port);
   const std::string named = state.machine.com_line_setting(port);
-  const std::string source = drop_file.file == DropFile::kDoor32 ? "DOOR32.SYS" : "DORINFO1.DEF";
-  if (!named.empty()) return "COM" + std::to_string(port) + " (" + source + "), " + variable + "=" + named;
-  if (state.machine.com_line_named(port)) return "COM" + std::to_string(port) + " (" + source + "), " + variable + " set empty";
-  return "COM" + std::to_string(port) + " (" + source + "), standard I/O as " + variable + " is not set";
+  const std::string tried = com + " (" + (drop_file.file == DropFile::kDoor32 ? "DOOR32.SYS" : "DORINFO1.DEF") + "), ";
+  if (!named.empty()) return tried + variable + "=" + named;
+  if (state.machine.com_line_named(port)) return tried + variable + " set empty";
+  if (!state.machine.any_com_line_named()) return tried + "standard I/O as no QUIV_COMn is set";
+  return tried + variable + " not set";
 }
 
 // A COM port with no line behind it reads FFh in every register: the door
@@ -56,7 +59,11 @@ void ChooseCallerPort(DoorState& state, const DropFileChoice& drop_file) {
                       false, "the caller's line " + LineTried(state, drop_file) + ": " + *problem};
   }
   if (term::NoUartAnswers(terminal)) {
-    throw StartupStop{NoUartMessage(state.caller.com_port, terminal.port_base), false, false};
+    const bool door32_line = machine::parse_line_setting(state.machine.com_line_setting(state.caller.com_port)).line ==
+                             machine::kDoor32Line;
+    throw StartupStop{NoUartMessage(state.caller.com_port, terminal.port_base), false, false,
+                      "the caller's line " + LineTried(state, drop_file) + ": " +
+                          (door32_line ? "the line DOOR32.SYS names, and DORINFO1.DEF is read" : "no line behind it")};
   }
 }
 

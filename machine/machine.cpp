@@ -94,6 +94,10 @@ bool Machine::com_line_named(int number) const {
   return number >= 1 && number <= 4 && com_lines_named_[static_cast<std::size_t>(number - 1)];
 }
 
+bool Machine::any_com_line_named() const {
+  return std::find(com_lines_named_.begin(), com_lines_named_.end(), true) != com_lines_named_.end();
+}
+
 std::string Machine::com_line_setting(int number) const {
   return com_line_named(number) ? com_lines_[static_cast<std::size_t>(number - 1)] : std::string();
 }

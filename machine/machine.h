@@ -59,6 +59,8 @@ class Machine {
   void attach_line(int number, const std::string& setting);
   // Whether QUIV_COMn named COM `number`'s line (1..4), rather than the default.
   bool com_line_named(int number) const;
+  // Whether any QUIV_COMn is set (else every port is standard I/O).
+  bool any_com_line_named() const;
   // The QUIV_COMn value of COM `number` as the sysop set it ("" when unset).
   std::string com_line_setting(int number) const;
   // What kind of descriptor `fd` was when the process started (S_IFMT

@@ -150,7 +150,7 @@ TEST_F(LinuxBbsTest, AStandardInputOfDevNullSaysWhy) {
       quiv_test::run_door(args, bbs.environment, bbs.cwd, quiv_test::kDefaultTimeoutMs, "", "/bin/sh");
   EXPECT_EQ(run.exit_code, 0);
   const std::string why =
-      "the caller's line COM1 (DORINFO1.DEF), standard I/O as QUIV_COM1 is not set: standard input is /dev/null, "
+      "the caller's line COM1 (DORINFO1.DEF), standard I/O as no QUIV_COMn is set: standard input is /dev/null, "
       "not a caller";
   EXPECT_NE(run.stderr_text.find("quivdoor: " + why), std::string::npos) << run.stderr_text;
   EXPECT_NE(run.stderr_text.find("ERROR - no caller's line on COM1!"), std::string::npos) << run.stderr_text;

@@ -259,7 +259,17 @@ TEST_F(StartupTest, NoAnsweringUartEndsWithAMessage) {
   std::vector<std::string> lines = sample_bbs::DorInfoLines({.com_port = 2});
   quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\DORINFO1.DEF"), sample_bbs::DorInfo(lines));
   const RunResult result = Run(bbs.door_args, {{"QUIV_COM1", "stdio"}});
-  ExpectReported(result, "No serial port answers at COM2 (2F8h): check QUIV_COM2.");
+  const std::string line = "No serial port answers at COM2 (2F8h): check QUIV_COM2.";
+  const std::string why = "the caller's line COM2 (DORINFO1.DEF), QUIV_COM2 not set: no line behind it";
+  ExpectReported(result, line, "quivdoor: " + why);
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: John Caller Stopped at start-up: " + why),
+            std::string::npos);
+
+  // The line DOOR32.SYS names, when DORINFO1.DEF is read instead.
+  const RunResult door32 = Run(bbs.door_args, {{"QUIV_COM2", "door32,utf8"}});
+  ExpectReported(door32, line,
+                 "quivdoor: the caller's line COM2 (DORINFO1.DEF), QUIV_COM2=door32,utf8: the line DOOR32.SYS names, "
+                 "and DORINFO1.DEF is read");
 }
 
 TEST_F(StartupTest, MissingDorinfoBeepsOnTheConsole) {
