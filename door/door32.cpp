@@ -80,7 +80,7 @@ std::optional<std::string> Door32HandleProblem(int fd, int comm_type, std::optio
   const bool socket = S_ISSOCK(*type);
   if (fd <= kHighestStandardDescriptor && !socket) {
     return "descriptor " + std::to_string(fd) + " is the BBS's standard I/O (" + KindOf(*type) +
-           "), not the caller's socket";
+           "), not the caller's socket (QUIV_COM1=stdio makes standard I/O the line)";
   }
   if (comm_type == 2 && !socket) return "descriptor " + std::to_string(fd) + " is " + KindOf(*type) + ", not a socket";
   if (comm_type == 1 && !socket && !S_ISCHR(*type)) {

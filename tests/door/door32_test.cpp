@@ -200,8 +200,10 @@ TEST(Door32, HandleKinds) {
       {7, 2, S_IFIFO, "descriptor 7 is a pipe, not a socket"},
       {7, 2, S_IFCHR, "descriptor 7 is a character device, not a socket"},
       {7, 1, S_IFREG, "descriptor 7 is a file, neither a terminal nor a socket"},
-      {1, 1, S_IFCHR, "descriptor 1 is the BBS's standard I/O (a character device), not the caller's socket"},
-      {2, 2, S_IFIFO, "descriptor 2 is the BBS's standard I/O (a pipe), not the caller's socket"},
+      {1, 1, S_IFCHR, "descriptor 1 is the BBS's standard I/O (a character device), not the caller's socket "
+                       "(QUIV_COM1=stdio makes standard I/O the line)"},
+      {2, 2, S_IFIFO, "descriptor 2 is the BBS's standard I/O (a pipe), not the caller's socket "
+                     "(QUIV_COM1=stdio makes standard I/O the line)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fd) + " type " + std::to_string(c.comm_type));
