@@ -22,7 +22,9 @@ struct LineSetting {
   // A modern terminal is likely behind telnet and a BBS's door server, so
   // those lines ask unless the sysop has said which it is.
   bool asks_terminal() const { return !utf8 && !cp437 && (detect || telnet || connects()); }
-  bool has_options() const { return telnet || utf8 || asks_terminal(); }
+  // A line whose bytes pass a codec, and whose commands run relayed. A
+  // connection of the door's own is one always: no command could reach it.
+  bool has_options() const { return telnet || utf8 || asks_terminal() || connects(); }
 };
 
 // Throws std::invalid_argument naming an option it does not know.

@@ -223,7 +223,8 @@ class TransferE2eTest : public ::testing::Test {
   std::unique_ptr<DoorProcess> door;
   std::function<void()> before_door;  // the BBS written, the door not yet started
   std::function<void(quiv_test::DoorOptions&)> adjust_door;  // the door's line and caller
-  void WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller);
+  // `quiv_com1`: QUIV_COM1, or with `connect` the options after the connect: line.
+  void WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller, bool connect);
 };
 
 // The caller's line kinds and the methods, each with the other.
@@ -590,22 +591,24 @@ TEST_F(TransferE2eTest, TaggedFilesSentInTheDoor) {
 // whole call runs over it. Where the door speaks telnet on such a socket,
 // the caller is a telnet client that takes up no option; the line's options
 // in QUIV_COM1=door32,... apply to that socket.
-void TransferE2eTest::WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller) {
+void TransferE2eTest::WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller, bool connect) {
   constexpr int kHandle = 7;
   adjust_door = [&](quiv_test::DoorOptions& options) {
     const fs::path node = bbs.host(bbs.node_dir_dos);
     fs::remove(node / "DORINFO1.DEF");
     fs::remove(node / "EXITINFO.BBS");
     write_file_bytes(node / "DOOR32.SYS",
-                     sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
-                                            "John Caller", "johnny", "100", "60", "1", "1"}));
+                     sample_bbs::TextLines({"2", connect ? "-1" : std::to_string(kHandle), "38400", "Any BBS 1.0",
+                                            "1", "John Caller", "johnny", "100", "60", "1", "1"}));
     fs::copy_file(fs::path(QUIV_SOURCE_DIR) / "package" / "examples" / "QUIV.CFG.door32", bbs.cwd / "QUIV.CFG",
                   fs::copy_options::overwrite_existing);
-    options.line = quiv_test::CallerLine::kTcp;
+    options.line = connect ? quiv_test::CallerLine::kConnect : quiv_test::CallerLine::kTcp;
     options.socket_fd = kHandle;
-    options.telnet_caller = true;
+    options.telnet_caller = !connect;
     options.utf8_caller = utf8_caller;
-    if (quiv_com1.empty()) {
+    if (connect) {
+      options.line_options = quiv_com1;
+    } else if (quiv_com1.empty()) {
       options.unset.push_back("QUIV_COM1");
     } else {
       options.env["QUIV_COM1"] = quiv_com1;
@@ -641,9 +644,14 @@ void TransferE2eTest::WholeCallOnADoor32Socket(const std::string& quiv_com1, boo
   }
 }
 
-TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) { WholeCallOnADoor32Socket("", false); }
+TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) { WholeCallOnADoor32Socket("", false, false); }
 
-TEST_F(TransferE2eTest, WholeCallOnADoor32SocketInUtf8) { WholeCallOnADoor32Socket("door32,utf8", true); }
+TEST_F(TransferE2eTest, WholeCallOnADoor32SocketInUtf8) { WholeCallOnADoor32Socket("door32,utf8", true, false); }
+
+// A BBS that passes no socket (handle -1) and serves its doors on a TCP
+// port: the door connects to it, speaking plain bytes, and relays the
+// transfers through that connection, which no command could reach itself.
+TEST_F(TransferE2eTest, WholeCallThroughADoorServer) { WholeCallOnADoor32Socket(",cp437", false, true); }
 
 }  // namespace
 
