@@ -12,7 +12,7 @@ term::StatusValues DoorState::status_values() const {
   return term::StatusValues{caller.caller_name,  caller.location,       caller.baud_rate,
                             caller.security_level, caller.time_limit,   caller.node_number,
                             caller.voice_phone,  caller.data_phone,     caller.last_call_date,
-                            caller.last_call_time, caller.times_called};
+                            caller.last_call_time, caller.times_called, caller.terminal};
 }
 
 }  // namespace door

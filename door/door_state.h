@@ -42,6 +42,7 @@ struct CallerRecord {
   std::string last_call_date;
   std::string security_level;
   std::string time_limit;
+  std::string terminal;        // "UTF-8" or "CP437" when the caller's terminal was asked
 };
 
 inline constexpr char kAreaMarkSelected = static_cast<char>(0xFB);  // CP437 check mark
@@ -82,6 +83,9 @@ struct DoorState {
   std::string log_file_name;    // empty: no log lines
   machine::FindData find_data;  // the last FileExists / LookupFile result
   std::string work_dir;         // the call's own directory, "\"-ended; "" until made
+  // Log events of start-up (which drop file, a warning), written once the
+  // log is known.
+  std::vector<std::string> startup_events;
 
   term::StatusValues status_values() const;
 };

@@ -1,7 +1,8 @@
 #include "door/drop_files.h"
 
-#include <iostream>
-#include <stdexcept>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,44 @@ constexpr std::size_t kTimeLimitOffset = 1293;
 // characters included).
 constexpr std::size_t kExitInfoBytesUsed = 1400;
 
-// DOOR32.SYS lines, from 0.
-constexpr std::size_t kDoor32CommType = 0;
-constexpr std::size_t kDoor32Handle = 1;
-constexpr std::size_t kDoor32Baud = 2;
-constexpr std::size_t kDoor32RealName = 5;
-constexpr std::size_t kDoor32Alias = 6;
-constexpr std::size_t kDoor32Security = 7;
-constexpr std::size_t kDoor32MinutesLeft = 8;
-constexpr std::size_t kDoor32Node = 10;
-constexpr int kDoor32CallerPort = 1;
+// DORINFO1.DEF lines, from 0: the COM port, then the caller's.
+constexpr std::size_t kDorinfoComLine = 3;
+constexpr std::size_t kDorinfoFirstName = 6;
+constexpr std::size_t kDorinfoLastName = 7;
+constexpr std::size_t kDorinfoLocation = 8;
+constexpr std::size_t kDorinfoSecurity = 10;
+constexpr std::size_t kDorinfoMinutesLeft = 11;
+constexpr std::size_t kDorinfoLinesUsed = 12;
 
-// The leading digits after blanks, as decimal text without leading zeros.
-std::string LeadingNumber(std::string_view text) {
+constexpr unsigned long long kHighestLevel = 65535;
+constexpr std::size_t kQuotedLineLength = 40;
+
+// A drop file's line quoted in a message: no control bytes, not too long.
+std::string Printable(std::string_view line) {
+  std::string text(line.substr(0, kQuotedLineLength));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+// Whole seconds of the host file's last change, nullopt when it is not there.
+std::optional<std::int64_t> ModifiedSeconds(DoorState& state, std::string_view dos_path) {
+  if (!FileExists(state, dos_path)) return std::nullopt;
+  struct stat info {};
+  const std::filesystem::path host = state.machine.dos().host_path(dos_path);
+  if (::stat(host.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtime);
+}
+
+// The 16-bit numbers are unsigned.
+std::string NumberField(std::span<const std::uint8_t> file, std::size_t offset) {
+  return std::to_string(machine::get_u16_zero_filled(file, offset));
+}
+
+}  // namespace
+
+std::string DropFileNumber(std::string_view text) {
   std::string digits;
   const std::string trimmed = TrimBlanks(text);
   for (const char c : trimmed) {
@@ -55,12 +81,60 @@ std::string LeadingNumber(std::string_view text) {
   return std::to_string(std::stoull(digits));
 }
 
-// The 16-bit numbers are unsigned.
-std::string NumberField(std::span<const std::uint8_t> file, std::size_t offset) {
-  return std::to_string(machine::get_u16_zero_filled(file, offset));
+std::string CallerLevel(DoorState& state, std::string_view line, std::string_view where) {
+  const std::string level = DropFileNumber(line);
+  if (!level.empty() && std::stoull(level) <= kHighestLevel) return level;
+  // Never the sysop's level for a caller the BBS did not describe.
+  const std::string why = std::string(where) + " gives no security level (\"" +
+                          Printable(line) + "\"): the caller gets the lowest, 0";
+  state.machine.console().report_cause(std::string(kDiagnosisPrefix) + "warning: " + why);
+  state.startup_events.push_back(" Warning: " + why);
+  return "0";
 }
 
-}  // namespace
+std::optional<DropFileChoice> ChooseDropFile(std::optional<std::int64_t> dorinfo_time,
+                                             std::optional<std::int64_t> door32_time) {
+  const std::string dorinfo(kDorinfoFileName);
+  const std::string door32(kDoor32FileName);
+  if (!dorinfo_time && !door32_time) return std::nullopt;
+  if (!door32_time) return DropFileChoice{DropFile::kDorinfo, dorinfo + " read: there is no " + door32};
+  if (!dorinfo_time) return DropFileChoice{DropFile::kDoor32, door32 + " read: there is no " + dorinfo};
+  if (*dorinfo_time > *door32_time) {
+    return DropFileChoice{DropFile::kDorinfo, dorinfo + " read: it is newer than " + door32, true};
+  }
+  if (*door32_time > *dorinfo_time) {
+    return DropFileChoice{DropFile::kDoor32, door32 + " read: it is newer than " + dorinfo, true};
+  }
+  return DropFileChoice{DropFile::kDoor32, door32 + " read: it is as new as " + dorinfo + ", and preferred", true};
+}
+
+DropFileChoice FindDropFile(DoorState& state) {
+  const std::string& directory = state.caller.node_directory;
+  const std::string dorinfo = directory + std::string(kDorinfoFileName);
+  const std::string door32 = directory + std::string(kDoor32FileName);
+  if (std::optional<DropFileChoice> choice =
+          ChooseDropFile(ModifiedSeconds(state, dorinfo), ModifiedSeconds(state, door32))) {
+    return *choice;
+  }
+  const machine::Dos& dos = state.machine.dos();
+  throw StartupStop{std::string(kDropFileMissingMessage), /*beep=*/true, /*pause=*/false,
+                    MissingFileProblem(dos, dorinfo) + "; " + MissingFileProblem(dos, door32)};
+}
+
+DorinfoCaller DorinfoCallerFromLines(const std::vector<std::string>& lines) {
+  const auto line = [&](std::size_t index) {
+    return index < lines.size() ? TrimBlanks(lines[index]) : std::string();
+  };
+  DorinfoCaller caller;
+  caller.caller_name = line(kDorinfoFirstName);
+  const std::string last = line(kDorinfoLastName);
+  if (!last.empty()) caller.caller_name += caller.caller_name.empty() ? last : " " + last;
+  caller.location = line(kDorinfoLocation);
+  caller.security_line = kDorinfoSecurity < lines.size() ? lines[kDorinfoSecurity] : std::string();
+  caller.time_limit = DropFileNumber(line(kDorinfoMinutesLeft));
+  if (caller.time_limit.empty()) caller.time_limit = "0";
+  return caller;
+}
 
 std::string BbsNameFromLine(std::string_view line) {
   std::string name(line);
@@ -106,105 +180,30 @@ void CallerFromExitInfo(std::span<const std::uint8_t> file, CallerRecord& caller
   caller.time_limit = NumberField(file, kTimeLimitOffset);
 }
 
-void ReadDorinfo(DoorState& state) {
+DorinfoCaller ReadDorinfo(DoorState& state) {
   CallerRecord& caller = state.caller;
   const std::string path = caller.node_directory + std::string(kDorinfoFileName);
   if (!FileExists(state, path)) {
-    throw StartupStop{std::string(kDorinfoMissingMessage), /*beep=*/true, /*pause=*/false,
+    throw StartupStop{std::string(kDropFileMissingMessage), /*beep=*/true, /*pause=*/false,
                       MissingFileProblem(state.machine.dos(), path)};
   }
   machine::TextReader reader = state.machine.dos().open_text_read(path);
   caller.bbs_name = BbsNameFromLine(reader.read_line_or_fail());
   caller.com_port = 0;
-  if (caller.node_number == "0") return;
-  reader.read_line_or_fail();
-  reader.read_line_or_fail();
-  caller.com_port = ComPortFromLine(reader.read_line_or_fail());
-}
-
-Door32Caller Door32FromLines(const std::vector<std::string>& lines) {
-  const auto line = [&](std::size_t index) -> std::string_view {
-    return index < lines.size() ? std::string_view(lines[index]) : std::string_view();
-  };
-  const auto number = [&](std::size_t index) {
-    const std::string value = LeadingNumber(line(index));
-    return value.empty() ? std::string("0") : value;
-  };
-  Door32Caller caller;
-  const std::string type = LeadingNumber(line(kDoor32CommType));
-  caller.comm_type = type == "1" ? 1 : type == "2" ? 2 : 0;
-  caller.handle = TrimBlanks(line(kDoor32Handle));
-  caller.baud_rate = number(kDoor32Baud);
-  caller.security_level = number(kDoor32Security);
-  caller.time_limit = number(kDoor32MinutesLeft);
-  caller.node_number = LeadingNumber(line(kDoor32Node));
-  caller.caller_name = TrimBlanks(line(kDoor32RealName));
-  if (caller.caller_name.empty()) caller.caller_name = TrimBlanks(line(kDoor32Alias));
-  return caller;
-}
-
-std::optional<std::string> Door32LineSetting(const Door32Caller& caller, bool* handle_is_number) {
-  const bool number = !caller.handle.empty() && caller.handle.size() <= 9 &&
-                      caller.handle.find_first_not_of("0123456789") == std::string::npos;
-  if (handle_is_number != nullptr) *handle_is_number = number;
-  if (caller.comm_type == 0 || !number) return std::nullopt;
-  std::string setting = "fd:" + std::to_string(std::stoi(caller.handle));
-  if (caller.comm_type == 2) setting += kDoor32TelnetOptions;
-  return setting;
-}
-
-bool UsesDoor32(DoorState& state) {
-  const std::string& directory = state.caller.node_directory;
-  return !FileExists(state, directory + std::string(kDorinfoFileName)) &&
-         FileExists(state, directory + std::string(kDoor32FileName));
-}
-
-void ReadDoor32(DoorState& state) {
-  if (state.config.bbs_name.empty()) {
-    throw StartupStop{std::string(kBbsNameMissingMessage), /*beep=*/true, /*pause=*/false};
+  if (caller.node_number == "0") return {};
+  std::vector<std::string> lines = {caller.bbs_name};
+  while (lines.size() <= kDorinfoComLine) lines.push_back(reader.read_line_or_fail());
+  caller.com_port = ComPortFromLine(lines[kDorinfoComLine]);
+  // The caller's lines: a BBS that writes EXITINFO.BBS may leave them out.
+  while (lines.size() < kDorinfoLinesUsed) {
+    std::optional<std::string> line = reader.read_line();
+    if (!line) break;
+    lines.push_back(std::move(*line));
   }
-  std::vector<std::string> lines;
-  {
-    // Closed before the line is attached: its descriptor is no caller's.
-    machine::TextReader reader = state.machine.dos().open_text_read(
-        state.caller.node_directory + std::string(kDoor32FileName));
-    for (int i = 0; i < kDoor32Lines; ++i) lines.push_back(reader.read_line_or_fail());
-  }
-  const Door32Caller door32 = Door32FromLines(lines);
-
-  CallerRecord& caller = state.caller;
-  caller.bbs_name = BbsNameFromLine(state.config.bbs_name);
-  caller.caller_name = door32.caller_name;
-  caller.security_level = door32.security_level;
-  caller.time_limit = door32.time_limit;
-  caller.baud_rate = door32.baud_rate;
-  caller.location.clear();
-  caller.times_called = "0";
-  caller.data_phone.clear();
-  caller.voice_phone.clear();
-  caller.last_call_time.clear();
-  caller.last_call_date.clear();
-  caller.com_port = 0;
-  // Node "0" on the command line is a local call whatever the file says.
-  if (caller.node_number == "0" || door32.comm_type == 0) return;
-  if (!door32.node_number.empty()) caller.node_number = door32.node_number;
-
-  caller.com_port = kDoor32CallerPort;
-  // A sysop's QUIV_COM1 knows the serial line better; a socket is the BBS's own.
-  if (door32.comm_type == 1 && state.machine.com_line_named(kDoor32CallerPort)) return;
-  bool handle_is_number = false;
-  const std::optional<std::string> setting = Door32LineSetting(door32, &handle_is_number);
-  const std::string no_line = "ERROR - DOOR32.SYS - no caller's line at handle " + door32.handle + "!";
-  if (!handle_is_number) throw StartupStop{no_line, /*beep=*/true, /*pause=*/false};
-  try {
-    state.machine.attach_line(kDoor32CallerPort, *setting);
-  } catch (const std::invalid_argument& failure) {
-    std::cerr << "quivdoor: DOOR32.SYS: " << *setting << ": " << failure.what() << "\n";
-    throw StartupStop{no_line, /*beep=*/true, /*pause=*/false};
-  }
+  return DorinfoCallerFromLines(lines);
 }
 
-void ReadExitInfo(DoorState& state) {
+void ReadExitInfo(DoorState& state, const DorinfoCaller* dorinfo) {
   const std::string path = state.caller.node_directory + std::string(kExitInfoFileName);
   // An empty file gives the defaults, like a missing one; it is the BBS's to keep.
   std::vector<std::uint8_t> bytes;
@@ -215,7 +214,14 @@ void ReadExitInfo(DoorState& state) {
     bytes.resize(file->read_at(0, bytes));
     file->close();
   }
-  CallerFromExitInfo(bytes, state.caller);
+  CallerRecord& caller = state.caller;
+  CallerFromExitInfo(bytes, caller);
+  // The local defaults are the sysop's own: for a local call only.
+  if (!bytes.empty() || dorinfo == nullptr || caller.com_port == 0 || caller.node_number == "0") return;
+  caller.caller_name = dorinfo->caller_name;
+  caller.location = dorinfo->location;
+  caller.security_level = CallerLevel(state, dorinfo->security_line, "DORINFO1.DEF line 11");
+  caller.time_limit = dorinfo->time_limit;
 }
 
 }  // namespace door

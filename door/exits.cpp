@@ -6,6 +6,7 @@
 
 #include "door/diagnosis.h"
 #include "door/log.h"
+#include "door/ra_data.h"
 #include "machine/dos/error.h"
 #include "term/serial_port.h"
 
@@ -71,11 +72,25 @@ void NormalExit(DoorState& state) {
 void StartupStopExit(machine::Machine& machine, const StartupStop& stop) {
   if (!stop.cause.empty()) {
     EvenIfItFails([&] { machine.console().report_cause(std::string(kDiagnosisPrefix) + stop.cause); });
+  } else if (machine.console().has_keyboard()) {
+    // A console on a terminal shows the line there, not on standard error,
+    // where a BBS keeps what its doors say.
+    EvenIfItFails([&] { machine.console().report_cause(std::string(kDiagnosisPrefix) + stop.message); });
   }
   if (stop.beep) EvenIfItFails([&] { machine.beep(); });
   EvenIfItFails([&] { machine.report_line(stop.message); });
   if (stop.pause) EvenIfItFails([&] { machine.pause_for_key(kStartupPauseMs); });
   EvenIfItFails([&] { machine.shut_down(); });
+}
+
+void StartupStopExit(DoorState& state, const StartupStop& stop) {
+  if (!state.caller.caller_name.empty() && !state.config.ra_dir.empty()) {
+    EvenIfItFails([&] {
+      if (state.log_file_name.empty()) ReadLogFileName(state);
+      WriteLogLine(state, " Stopped at start-up: " + (stop.cause.empty() ? stop.message : stop.cause));
+    });
+  }
+  StartupStopExit(state.machine, stop);
 }
 
 void ErrorExit(machine::Machine& machine, int error_number) {

@@ -41,6 +41,8 @@ void NormalExit(DoorState& state);
 // The stop's cause on standard error, its beep, its line on the local screen,
 // its pause; colours stay.
 void StartupStopExit(machine::Machine& machine, const StartupStop& stop);
+// The same, and once the caller is known the stop goes into the BBS's log.
+void StartupStopExit(DoorState& state, const StartupStop& stop);
 // The error exit's line on the local screen; nothing to the caller, no log,
 // colours stay.
 void ErrorExit(machine::Machine& machine, int error_number);

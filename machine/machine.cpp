@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include "machine/line/coded_line.h"
+#include "machine/line/host_line.h"
+#include "machine/line/setting.h"
 #include "machine/process/command.h"
 #include "machine/process/command_relay.h"
 
@@ -19,6 +22,8 @@ namespace {
 constexpr int kFunctionKeysPerRead = 64;
 
 constexpr auto kQuietLine = std::chrono::milliseconds(500);
+// How long a caller's terminal has to answer whether it is UTF-8.
+constexpr int kProbeWaitMs = 500;
 constexpr auto kQuietWaitLimit = std::chrono::seconds(3);
 
 using Clock = std::chrono::steady_clock;
@@ -39,7 +44,11 @@ void EvenIfItFails(Action action) {
 }  // namespace
 
 Machine::Machine(const MachineSettings& settings)
-    : drives_storage_(settings.drives), dos_(settings.drives), idle_limit_(settings.idle_limit) {
+    : given_(GivenDescriptors::now()),
+      reservation_(std::make_unique<GivenDescriptors::Reservation>(*given_)),
+      drives_storage_(settings.drives),
+      dos_(settings.drives),
+      idle_limit_(settings.idle_limit) {
   ports_.set_hang_up_check([this] { return hang_up_.hung_up(); });
   open_ports(settings.com_lines);
   try {
@@ -48,6 +57,11 @@ Machine::Machine(const MachineSettings& settings)
     throw std::invalid_argument("QUIV_CONSOLE=" + settings.console + ": " + failure.what());
   }
   com_lines_named_ = settings.com_lines_named;
+  console_named_ = settings.console_named;
+  for (std::size_t i = 0; i < com_lines_.size(); ++i) {
+    if (com_lines_named_[i]) com_lines_[i] = settings.com_lines[i];
+  }
+  reservation_.reset();
 }
 
 Machine::Machine(DriveTable drives, std::unique_ptr<Console> console)
@@ -60,7 +74,8 @@ Machine::~Machine() { shut_down(); }
 
 void Machine::open_ports(const std::array<std::string, 4>& com_lines) {
   for (std::size_t i = 0; i < com_lines.size(); ++i) {
-    if (com_lines[i].empty()) continue;
+    // The line DOOR32.SYS names is put in place once the file is read.
+    if (com_lines[i].empty() || parse_line_setting(com_lines[i]).line == kDoor32Line) continue;
     const int number = static_cast<int>(i) + 1;
     try {
       ports_.attach(number, open_line(com_lines[i]));
@@ -77,6 +92,69 @@ void Machine::attach_line(int number, const std::string& setting) {
 
 bool Machine::com_line_named(int number) const {
   return number >= 1 && number <= 4 && com_lines_named_[static_cast<std::size_t>(number - 1)];
+}
+
+bool Machine::any_com_line_named() const {
+  return std::find(com_lines_named_.begin(), com_lines_named_.end(), true) != com_lines_named_.end();
+}
+
+std::string Machine::com_line_setting(int number) const {
+  return com_line_named(number) ? com_lines_[static_cast<std::size_t>(number - 1)] : std::string();
+}
+
+std::optional<mode_t> Machine::given_descriptor_type(int fd) const {
+  if (given_) return given_->type_of(fd);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return std::nullopt;
+  return info.st_mode & S_IFMT;
+}
+
+Uart* Machine::com_uart(int number) {
+  if (number < 1 || number > static_cast<int>(PortBus::kStandardBases.size())) return nullptr;
+  return ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(number - 1)]);
+}
+
+std::optional<std::string> Machine::line_problem(int number) {
+  Uart* uart = com_uart(number);
+  if (uart == nullptr) return std::nullopt;  // nothing answers there: the UART check says so
+  Line& line = uart->line();
+  auto* coded = dynamic_cast<CodedLine*>(&line);
+  auto* host = coded != nullptr ? &coded->host() : dynamic_cast<HostLine*>(&line);
+  // A BBS that hands its callers over some other way leaves standard input
+  // on /dev/null, which reads as a caller who has already gone.
+  if (host != nullptr && host->input_fd() == STDIN_FILENO) {
+    struct stat input {};
+    struct stat null_device {};
+    if (fstat(STDIN_FILENO, &input) == 0 && stat("/dev/null", &null_device) == 0 &&
+        S_ISCHR(input.st_mode) && input.st_rdev == null_device.st_rdev) {
+      return "standard input is /dev/null, not a caller";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Machine::console_for_local_call() {
+  if (console_->has_keyboard()) return std::nullopt;
+  if (console_named_) return std::string("QUIV_CONSOLE is none");
+  if (!isatty(STDIN_FILENO)) return "standard input is no terminal, and QUIV_CONSOLE is not set";
+  // The stdio line keeps the terminal's first modes and puts them back
+  // after the console has gone, at the very end.
+  const char* device = ttyname(STDIN_FILENO);
+  try {
+    console_ = make_terminal_console(device != nullptr ? device : "tty");
+  } catch (const std::invalid_argument& failure) {
+    return std::string("the terminal on standard input cannot be the console: ") + failure.what();
+  }
+  console_input_lost_ = false;
+  return std::nullopt;
+}
+
+std::optional<bool> Machine::probe_terminal(int number) {
+  Uart* uart = com_uart(number);
+  auto* coded = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
+  if (coded == nullptr || !coded->asks_terminal()) return std::nullopt;
+  ports_.flush_all();
+  return coded->probe_terminal(kProbeWaitMs, hang_up_.wake_fd());
 }
 
 std::optional<PcKey> Machine::read_key() {
@@ -165,9 +243,7 @@ CommandResult Machine::run_command(const std::string& command_line) {
 }
 
 CommandResult Machine::run_transfer(const std::string& command_line, int com_port) {
-  Uart* uart = com_port >= 1 && com_port <= static_cast<int>(PortBus::kStandardBases.size())
-                   ? ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(com_port - 1)])
-                   : nullptr;
+  Uart* uart = com_uart(com_port);
   if (uart == nullptr) return run_command(command_line);
   const CommandResult result = run_on(command_line, dynamic_cast<CodedLine*>(&uart->line()));
   drop_until_quiet(*uart);

@@ -15,6 +15,7 @@
 #include "machine/console/console.h"
 #include "machine/console/screen_buffer.h"
 #include "machine/dos/files.h"
+#include "machine/host/given_descriptors.h"
 #include "machine/line/hang_up.h"
 #include "machine/line/port_bus.h"
 #include "machine/process/command.h"
@@ -30,6 +31,7 @@ struct MachineSettings {
   std::array<std::string, 4> com_lines;  // "" = no line
   std::array<bool, 4> com_lines_named{};  // set in QUIV_COMn, not by default
   std::string console = "none";          // "none", "tty" or a device path
+  bool console_named = false;            // set in QUIV_CONSOLE, not by default
   std::chrono::minutes idle_limit{10};   // 0: a prompt waits for ever
 };
 
@@ -57,6 +59,26 @@ class Machine {
   void attach_line(int number, const std::string& setting);
   // Whether QUIV_COMn named COM `number`'s line (1..4), rather than the default.
   bool com_line_named(int number) const;
+  // Whether any QUIV_COMn is set (else every port is standard I/O).
+  bool any_com_line_named() const;
+  // The QUIV_COMn value of COM `number` as the sysop set it ("" when unset).
+  std::string com_line_setting(int number) const;
+  // What kind of descriptor `fd` was when the process started (S_IFMT
+  // bits), nullopt when it was not open then; the machine built for tests
+  // looks at it as it is now.
+  std::optional<mode_t> given_descriptor_type(int fd) const;
+  // Why the line of COM `number` can carry no caller, in words, or nullopt
+  // when it may: standard input that is /dev/null cannot. (A caller who has
+  // already hung up is a lost carrier, not a set-up fault.)
+  std::optional<std::string> line_problem(int number);
+  // A local call: with no QUIV_CONSOLE, the terminal on standard input
+  // becomes the console (it would be the caller's line otherwise). Why there
+  // is no console to be had, in words, or nullopt when there is one.
+  std::optional<std::string> console_for_local_call();
+  // Asks the caller's terminal on COM `number` whether it is UTF-8, when
+  // its line does that (see terminal_probe.h): true for UTF-8, false for
+  // code page 437, nullopt when the line does not ask.
+  std::optional<bool> probe_terminal(int number);
 
   // Local keyboard: the next key without waiting. Function keys go to the
   // trap handler (once armed) and are never returned.
@@ -123,7 +145,13 @@ class Machine {
   void drop_until_quiet(Uart& uart);
   CommandResult run_on(const std::string& command_line, CodedLine* relayed_line);
 
-  // First: the handlers are in place before ncurses looks at them, and go last.
+  Uart* com_uart(int number);
+
+  // First of all, before the machine opens anything of its own; while the
+  // reservation lives, what it opens lands above the handed descriptors.
+  std::optional<GivenDescriptors> given_;
+  std::unique_ptr<GivenDescriptors::Reservation> reservation_;
+  // The handlers are in place before ncurses looks at them, and go last.
   HangUpWatch hang_up_;
   DriveTable drives_storage_;
   Dos dos_;
@@ -132,7 +160,9 @@ class Machine {
   std::unique_ptr<Console> console_;
   std::function<void(int)> function_key_handler_;
   std::array<bool, 4> com_lines_named_{};
+  std::array<std::string, 4> com_lines_{};
   bool console_input_lost_ = false;
+  bool console_named_ = false;
   bool shut_down_ = false;
   std::chrono::minutes idle_limit_{10};
   IdleClock clock_ = [] { return std::chrono::steady_clock::now(); };

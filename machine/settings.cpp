@@ -160,6 +160,7 @@ MachineSettings settings_from_environment() {
   if (const std::optional<std::string> console = Variable("QUIV_CONSOLE")) {
     CheckConsole(*console);
     settings.console = *console;
+    settings.console_named = true;
   } else {
     settings.console = DefaultConsole(settings.com_lines);
   }

@@ -92,7 +92,7 @@ int RunDoor(machine::Machine& machine, const std::string& command_tail) {
       try {
         RunStartup(state, command_tail);
       } catch (const StartupStop& stop) {
-        StartupStopExit(machine, stop);
+        StartupStopExit(state, stop);
         return 0;
       }
       RunMainFlow(state);

@@ -44,6 +44,7 @@ void DrawStatusMain(machine::ScreenBuffer& screen, const StatusValues& values) {
                  kBarAttribute, kBottomRow, 1);
   PokeStatusText(screen, "[F9] for Help", kBarAttribute, kTopRow, 68);
   PokeStatusText(screen, "[NODE  " + values.node_number + "]", kBarAttribute, kBottomRow, 72);
+  if (!values.terminal.empty()) PokeStatusText(screen, "Terminal: " + values.terminal, kBarAttribute, kBottomRow, 50);
 }
 
 void DrawStatusPhones(machine::ScreenBuffer& screen, const StatusValues& values) {

@@ -23,6 +23,7 @@ struct StatusValues {
   std::string last_call_date;
   std::string last_call_time;
   std::string times_called;
+  std::string terminal = {};  // "UTF-8" or "CP437" once asked, else ""
 };
 
 void PokeStatusText(machine::ScreenBuffer& screen, std::string_view text, std::uint8_t attribute,

@@ -35,6 +35,9 @@ class LineCodec {
   bool failed() const { return failed_; }
 
   void set_transfer_mode(bool on);
+  // What the caller's terminal was found to be after the line opened.
+  void set_utf8(bool on) { utf8_ = on; }
+  bool utf8() const { return utf8_; }
 
   struct Telnet;
 

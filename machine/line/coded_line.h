@@ -30,6 +30,13 @@ class CodedLine : public Line {
   LineCodec& codec() { return codec_; }
   // Decoded bytes not yet read, handed over (to the relay).
   std::string take_decoded();
+  // Whether this line asks the caller's terminal at start (see
+  // terminal_probe.h).
+  bool asks_terminal() const { return asks_terminal_; }
+  // Asks it, waiting up to `wait_ms` for the answers (or until a byte on
+  // `wake_fd`), and sets the codec's UTF-8 from them: true for UTF-8. Keys
+  // typed meanwhile stay the door's to read.
+  bool probe_terminal(int wait_ms, int wake_fd);
   // Wire bytes in; answers to negotiation go straight back out. A client
   // breaking the protocol drops the carrier.
   void take_wire(std::string_view wire, std::string& door_bytes);
@@ -39,6 +46,7 @@ class CodedLine : public Line {
   LineCodec codec_;
   std::string decoded_;
   std::size_t next_ = 0;
+  bool asks_terminal_ = false;
 };
 
 }  // namespace machine

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using door::Door32Caller;
 using door::Door32FromLines;
 
@@ -102,12 +107,51 @@ class Door32FileTest : public door_test::DoorFilesTest {
   }
 };
 
+TEST(DropFileChoice, TheNewerElseDoor32) {
+  using door::DropFile;
+  struct Case {
+    const char* label;
+    std::optional<std::int64_t> dorinfo;
+    std::optional<std::int64_t> door32;
+    std::optional<DropFile> read;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"neither", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"DORINFO1.DEF alone", 100, std::nullopt, DropFile::kDorinfo, "DORINFO1.DEF read: there is no DOOR32.SYS"},
+      {"DOOR32.SYS alone", std::nullopt, 100, DropFile::kDoor32, "DOOR32.SYS read: there is no DORINFO1.DEF"},
+      {"DORINFO1.DEF newer", 101, 100, DropFile::kDorinfo, "DORINFO1.DEF read: it is newer than DOOR32.SYS"},
+      {"DOOR32.SYS newer", 100, 101, DropFile::kDoor32, "DOOR32.SYS read: it is newer than DORINFO1.DEF"},
+      {"the same second", 100, 100, DropFile::kDoor32,
+       "DOOR32.SYS read: it is as new as DORINFO1.DEF, and preferred"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto choice = door::ChooseDropFile(c.dorinfo, c.door32);
+    ASSERT_EQ(choice.has_value(), c.read.has_value());
+    if (!choice) continue;
+    EXPECT_EQ(choice->file, *c.read);
+    EXPECT_EQ(choice->reason, c.reason);
+    EXPECT_EQ(choice->both_present, c.dorinfo && c.door32);
+  }
+}
+
 TEST_F(Door32FileTest, WhichDropFileIsRead) {
-  EXPECT_FALSE(door::UsesDoor32(*state));
+  const auto read = [&] { return door::FindDropFile(*state).file; };
+  EXPECT_THROW(read(), door::StartupStop);
   WriteDoor32(Door32("2", "7"));
-  EXPECT_TRUE(door::UsesDoor32(*state));
-  write("c/RA/NODE1/DORINFO1.DEF", "Star Base BBS\r\n");
-  EXPECT_FALSE(door::UsesDoor32(*state));
+  EXPECT_EQ(read(), door::DropFile::kDoor32);
+  write("c/RA/NODE1/dorinfo1.def", "Star Base BBS\r\n");
+  const fs::path dorinfo = host("c/RA/NODE1/dorinfo1.def");
+  const fs::path door32 = host("c/RA/NODE1/DOOR32.SYS");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(dorinfo, now);
+  fs::last_write_time(door32, now);
+  EXPECT_EQ(read(), door::DropFile::kDoor32) << "as new as each other";
+  fs::last_write_time(dorinfo, now + std::chrono::seconds(1));
+  EXPECT_EQ(read(), door::DropFile::kDorinfo) << "the newer";
+  fs::last_write_time(door32, now + std::chrono::seconds(2));
+  EXPECT_EQ(read(), door::DropFile::kDoor32) << "the newer";
 }
 
 TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {
@@ -136,6 +180,48 @@ TEST_F(Door32FileTest, TelnetSocketBecomesTheCallersLine) {
     got.append(chunk, static_cast<std::size_t>(n));
   }
   EXPECT_NE(got.find("\xFF\xFB\x01"), std::string::npos);  // IAC WILL ECHO
+}
+
+// A handle is the caller's line only if it was handed to the door, and of
+// the kind its comm type needs.
+TEST(Door32, HandleKinds) {
+  struct Case {
+    int fd;
+    int comm_type;
+    std::optional<mode_t> type;
+    const char* problem;  // "" when the handle may be the line
+  };
+  const Case cases[] = {
+      {7, 2, S_IFSOCK, ""},
+      {0, 2, S_IFSOCK, ""},  // inetd's socket on standard I/O
+      {7, 1, S_IFCHR, ""},
+      {7, 1, S_IFSOCK, ""},
+      {7, 2, std::nullopt, "descriptor 7 was not open when the door started"},
+      {7, 2, S_IFIFO, "descriptor 7 is a pipe, not a socket"},
+      {7, 2, S_IFCHR, "descriptor 7 is a character device, not a socket"},
+      {7, 1, S_IFREG, "descriptor 7 is a file, neither a terminal nor a socket"},
+      {1, 1, S_IFCHR, "descriptor 1 is the BBS's standard I/O (a character device), not the caller's socket "
+                       "(QUIV_COM1=stdio makes standard I/O the line)"},
+      {2, 2, S_IFIFO, "descriptor 2 is the BBS's standard I/O (a pipe), not the caller's socket "
+                     "(QUIV_COM1=stdio makes standard I/O the line)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fd) + " type " + std::to_string(c.comm_type));
+    EXPECT_EQ(door::Door32HandleProblem(c.fd, c.comm_type, c.type).value_or(""), c.problem);
+  }
+}
+
+TEST_F(Door32FileTest, ALevelTheFileDoesNotGiveIsTheLowest) {
+  state->config.bbs_name = "Star Base";
+  std::vector<std::string> lines = Door32("0", "0");
+  lines[7] = "high";
+  WriteDoor32(lines);
+  EXPECT_EQ(StopMessage(), "");
+  EXPECT_EQ(state->caller.security_level, "0");
+  EXPECT_EQ(console->causes,
+            "quivdoor: warning: DOOR32.SYS line 8 gives no security level (\"high\"): the caller gets the lowest, 0\n");
+  ASSERT_EQ(state->startup_events.size(), 1u);
+  EXPECT_EQ(state->startup_events[0], " Warning: DOOR32.SYS line 8 gives no security level (\"high\"): the caller gets the lowest, 0");
 }
 
 TEST_F(Door32FileTest, LocalCalls) {

@@ -52,6 +52,54 @@ TEST_F(DoorFilesTest, ExitInfoFromTheNodeDirectory) {
   EXPECT_TRUE(fs::exists(host("c/RA/NODE1/EXITINFO.BBS")));
 }
 
+// The local defaults are the sysop's: a remote call whose BBS writes no
+// EXITINFO.BBS is the caller of DORINFO1.DEF's lines 7 to 12, and a level
+// that file does not give is the lowest, with a warning.
+TEST_F(DoorFilesTest, ARemoteCallWithoutExitInfoIsDorinfosCaller) {
+  struct Case {
+    const char* label;
+    const char* com_line;
+    const char* node;
+    std::vector<std::string> caller_lines;  // lines 5 on
+    const char* name;
+    const char* location;
+    const char* level;
+    const char* minutes;
+    bool warned;
+  };
+  const std::vector<std::string> anna = {"38400 BAUD,N,8,1", "0", "Anna", "Local", "Springfield", "1", "10", "47", "-1"};
+  const Case cases[] = {
+      {"a remote call", "COM1", "1", anna, "Anna Local", "Springfield", "10", "47", false},
+      {"no last name", "COM1", "1", {"", "0", "anna", "", "", "1", "30", "546"}, "anna", "", "30", "546", false},
+      {"a level that is none", "COM1", "1", {"", "0", "Anna", "Local", "X", "1", "high", "x"}, "Anna Local", "X", "0",
+       "0", true},
+      {"a level beyond 16 bits", "COM1", "1", {"", "0", "Anna", "Local", "X", "1", "99999", "5"}, "Anna Local", "X",
+       "0", "5", true},
+      {"lines cut short after the COM port", "COM1", "1", {}, "", "", "0", "0", true},
+      {"COM0 is a local call", "COM0", "1", anna, "SYSOP", "SYSOP", "65535", "0", false},
+      {"node 0 is a local call", "COM1", "0", anna, "SYSOP", "SYSOP", "65535", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    console->causes.clear();
+    state->startup_events.clear();
+    state->caller.node_number = c.node;
+    std::vector<std::string> lines = {"Star Base", "sysop", "", c.com_line};
+    lines.insert(lines.end(), c.caller_lines.begin(), c.caller_lines.end());
+    write("c/RA/NODE1/DORINFO1.DEF", sample_bbs::TextLines(lines));
+    const door::DorinfoCaller dorinfo = door::ReadDorinfo(*state);
+    door::ReadExitInfo(*state, &dorinfo);
+    EXPECT_EQ(state->caller.caller_name, c.name);
+    EXPECT_EQ(state->caller.location, c.location);
+    EXPECT_EQ(state->caller.security_level, c.level);
+    EXPECT_EQ(state->caller.time_limit, c.minutes);
+    EXPECT_EQ(console->causes.find("quivdoor: warning: DORINFO1.DEF line 11 gives no security level") == 0,
+              c.warned)
+        << console->causes;
+    EXPECT_EQ(state->startup_events.size(), c.warned ? 1u : 0u);
+  }
+}
+
 TEST_F(DoorFilesTest, DorinfoLinesAndTheirShortage) {
   write("c/RA/NODE1/DORINFO1.DEF", sample_bbs::TextLines({"My BBS, Inc.", "Sam", "Sysop", "COM2"}));
   door::ReadDorinfo(*state);
@@ -71,12 +119,12 @@ TEST_F(DoorFilesTest, DorinfoLinesAndTheirShortage) {
   EXPECT_EQ(ErrorNumber([&] { door::ReadDorinfo(*state); }), 62);
 }
 
-TEST_F(DoorFilesTest, MissingDorinfoStopsWithABeep) {
+TEST_F(DoorFilesTest, MissingDropFileStopsWithABeep) {
   try {
-    door::ReadDorinfo(*state);
+    door::FindDropFile(*state);
     FAIL() << "no stop";
   } catch (const door::StartupStop& stop) {
-    EXPECT_EQ(stop.message, "ERROR - DORINFO1.DEF - WASN'T FOUND!");
+    EXPECT_EQ(stop.message, "ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!");
     EXPECT_TRUE(stop.beep);
   }
 }

@@ -27,6 +27,7 @@ TEST_F(ExitPathsTest, StartupStopBeepsReportsAndKeepsTheColours) {
   door::StartupStopExit(*machine_, {message, /*beep=*/true, /*pause=*/false});
   EXPECT_EQ(console->beeps, 1);
   EXPECT_EQ(console->reported, message + "\n");
+  EXPECT_EQ(console->causes, "quivdoor: " + message + "\n") << "on standard error too, away from the console";
   EXPECT_EQ(row_text(1, static_cast<int>(message.size())), message);
   expect_colours(14, 1);
 }

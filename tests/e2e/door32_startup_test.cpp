@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ TEST_F(Door32StartupTest, TheCallersLine) {
   }
 }
 
+// Each stop says why on standard error, and once the caller is known in the
+// log too. The door's own descriptors (its wake pipe, say) never pass for
+// the caller's: a handle must have been handed over, and be a socket.
 TEST_F(Door32StartupTest, StopsOfADamagedSetUp) {
   struct Case {
     const char* label;
@@ -81,21 +85,48 @@ TEST_F(Door32StartupTest, StopsOfADamagedSetUp) {
     const char* handle;
     bool bbs_name;
     const char* message;
+    const char* cause;  // "" when nothing is logged
   };
   const Case cases[] = {
-      {"no BBS_NAME=", "2", "7", false, "ERROR - DOOR32.SYS needs BBS_NAME= in QUIV.CFG!"},
+      {"no BBS_NAME=", "2", "7", false, "ERROR - DOOR32.SYS needs BBS_NAME= in QUIV.CFG!", ""},
       {"a handle that is no open descriptor", "2", "99", true,
-       "ERROR - DOOR32.SYS - no caller's line at handle 99!"},
+       "ERROR - DOOR32.SYS - no caller's line at handle 99!", "descriptor 99 was not open when the door started"},
+      {"the door's first own descriptor", "2", "3", true, "ERROR - DOOR32.SYS - no caller's line at handle 3!",
+       "descriptor 3 was not open when the door started"},
       {"a handle that is no number", "2", "socket", true,
-       "ERROR - DOOR32.SYS - no caller's line at handle socket!"},
+       "ERROR - DOOR32.SYS - no caller's line at handle socket!", "line 2 is no descriptor number"},
+      {"no socket passed at all", "2", "-1", true, "ERROR - DOOR32.SYS - no caller's line at handle -1!",
+       "QUIV_COM1=connect:HOST:PORT"},
+      {"the BBS's own standard input", "2", "0", true, "ERROR - DOOR32.SYS - no caller's line at handle 0!",
+       "descriptor 0 is the BBS's standard I/O (a pipe), not the caller's socket"},
+      {"a serial handle on a pipe", "1", "1", true, "ERROR - DOOR32.SYS - no caller's line at handle 1!",
+       "descriptor 1 is the BBS's standard I/O (a pipe)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteBbs(c.comm_type, c.handle, c.bbs_name);
-    const quiv_test::RunResult run = quiv_test::run_door(bbs.door_args, bbs.environment, bbs.cwd);
+    std::map<std::string, std::string> env = bbs.environment;
+    env["QUIV_COM2"] = "";  // COM1 has only the line DOOR32.SYS gives
+    // Descriptors 3 to 9 closed, whatever the test runner leaves open: the
+    // door's first descriptor of its own is 3 then.
+    std::vector<std::string> args = {"-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec \"$0\" \"$@\"",
+                                      quiv_test::DoorBinary()};
+    args.insert(args.end(), bbs.door_args.begin(), bbs.door_args.end());
+    const quiv_test::RunResult run =
+        quiv_test::run_door(args, env, bbs.cwd, quiv_test::kDefaultTimeoutMs, "", "/bin/sh");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << run.stderr_text;
-    EXPECT_FALSE(fs::exists(bbs.log_file())) << "nothing logged before the caller is known";
+    EXPECT_NE(run.stderr_text.find(c.cause), std::string::npos) << run.stderr_text;
+    if (std::string(c.cause).empty()) {
+      EXPECT_FALSE(fs::exists(bbs.log_file())) << "nothing logged before the caller is known";
+    } else {
+      const std::string log = quiv_test::read_file_bytes(bbs.log_file());
+      EXPECT_NE(log.find("QUIV-Door: John Caller Stopped at start-up: DOOR32.SYS: the caller's line at handle " +
+                         std::string(c.handle) + ": "),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+    }
   }
 }
 

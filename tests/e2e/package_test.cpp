@@ -165,7 +165,7 @@ TEST_F(PackageTest, ManualPagesAndDocumentationWhereDebianLooks) {
   for (const char* file :
        {"quivdoor/README.md", "quivdoor/copyright", "quivdoor/changelog.gz",
         "quivdoor/examples/QUIV.CFG.stdio", "quivdoor/examples/QUIV.CFG.serial",
-        "quivdoor/examples/QUIV.CFG.socket", "quivdoor/examples/QUIV.CFG.telnet",
+        "quivdoor/examples/QUIV.CFG.socket", "quivdoor/examples/QUIV.CFG.telnet", "quivdoor/examples/QUIV.CFG.door32",
         "quivdoor/examples/quivdoor-areas.list", "quivdoor/examples/quivdoor-telnet.socket",
         "quivdoor/examples/quivdoor-telnet@.service", "quivread/copyright",
         "quivread/changelog.gz"}) {

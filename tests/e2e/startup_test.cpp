@@ -124,19 +124,22 @@ TEST_F(StartupTest, StopsAndErrorExitsShowTheirLineAndChangeNothing) {
        "quivdoor: the command line \"C:\\RA\\NODE1 /a\" has no node number (NODE_DIR NODE [/A])"},
       {"no DORINFO1.DEF",
        [](StartupTest& t) { fs::remove(t.host("C:\\RA\\NODE1\\DORINFO1.DEF")); }, {},
-       "ERROR - DORINFO1.DEF - WASN'T FOUND!",
-       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): no such file"},
+       "ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): no such file; "
+       "C:\\RA\\NODE1\\DOOR32.SYS ({C}/RA/NODE1/DOOR32.SYS): no such file"},
       {"node directory that does not exist", nothing, {"C:\\RA\\NODE9", "1"},
-       "ERROR - DORINFO1.DEF - WASN'T FOUND!",
-       "quivdoor: C:\\RA\\NODE9\\DORINFO1.DEF ({C}/RA/NODE9/DORINFO1.DEF): no such directory"},
+       "ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE9\\DORINFO1.DEF ({C}/RA/NODE9/DORINFO1.DEF): no such directory; "
+       "C:\\RA\\NODE9\\DOOR32.SYS ({C}/RA/NODE9/DOOR32.SYS): no such directory"},
       {"DORINFO1.DEF that is a directory",
        [](StartupTest& t) {
          const fs::path dorinfo = t.host("C:\\RA\\NODE1\\DORINFO1.DEF");
          fs::remove(dorinfo);
          fs::create_directory(dorinfo);
        },
-       {}, "ERROR - DORINFO1.DEF - WASN'T FOUND!",
-       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): a directory, not a file"},
+       {}, "ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!",
+       "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF ({C}/RA/NODE1/DORINFO1.DEF): a directory, not a file; "
+       "C:\\RA\\NODE1\\DOOR32.SYS ({C}/RA/NODE1/DOOR32.SYS): no such file"},
       {"EXITINFO.BBS that is a directory",
        [](StartupTest& t) {
          const fs::path exitinfo = t.host("C:\\RA\\NODE1\\EXITINFO.BBS");
@@ -230,7 +233,7 @@ TEST_F(StartupTest, HelpAndVersionOnlyAsTheWholeCommandLine) {
   // A node directory that happens to be called --help is the BBS's business.
   const RunResult node = Run({"--help", "1"});
   EXPECT_EQ(node.stdout_text.find("Usage: quivdoor"), std::string::npos);
-  EXPECT_NE(node.stderr_text.find("ERROR - DORINFO1.DEF - WASN'T FOUND!"), std::string::npos)
+  EXPECT_NE(node.stderr_text.find("ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!"), std::string::npos)
       << node.stderr_text;
 }
 
@@ -258,7 +261,17 @@ TEST_F(StartupTest, NoAnsweringUartEndsWithAMessage) {
   std::vector<std::string> lines = sample_bbs::DorInfoLines({.com_port = 2});
   quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\DORINFO1.DEF"), sample_bbs::DorInfo(lines));
   const RunResult result = Run(bbs.door_args, {{"QUIV_COM1", "stdio"}});
-  ExpectReported(result, "No serial port answers at COM2 (2F8h): check QUIV_COM2.");
+  const std::string line = "No serial port answers at COM2 (2F8h): check QUIV_COM2.";
+  const std::string why = "the caller's line COM2 (DORINFO1.DEF), QUIV_COM2 not set: no line behind it";
+  ExpectReported(result, line, "quivdoor: " + why);
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: John Caller Stopped at start-up: " + why),
+            std::string::npos);
+
+  // The line DOOR32.SYS names, when DORINFO1.DEF is read instead.
+  const RunResult door32 = Run(bbs.door_args, {{"QUIV_COM2", "door32,utf8"}});
+  ExpectReported(door32, line,
+                 "quivdoor: the caller's line COM2 (DORINFO1.DEF), QUIV_COM2=door32,utf8: the line DOOR32.SYS names, "
+                 "and DORINFO1.DEF is read");
 }
 
 TEST_F(StartupTest, MissingDorinfoBeepsOnTheConsole) {
@@ -273,14 +286,15 @@ TEST_F(StartupTest, MissingDorinfoBeepsOnTheConsole) {
   const std::string& console = door.console_bytes();
   const std::size_t bell = console.find('\a');
   ASSERT_NE(bell, std::string::npos);
-  EXPECT_NE(console.find("ERROR - DORINFO1.DEF - WASN'T FOUND!", bell), std::string::npos)
+  EXPECT_NE(console.find("ERROR - DORINFO1.DEF or DOOR32.SYS - WASN'T FOUND!", bell), std::string::npos)
       << "the message follows the beep";
   EXPECT_EQ(door.caller_bytes(), "") << "nothing goes to the caller";
   // Our cause goes to standard error only, never onto the sysop's screen.
   EXPECT_EQ(console.find("quivdoor:"), std::string::npos);
   EXPECT_EQ(door.stderr_text(), "quivdoor: C:\\RA\\NODE1\\DORINFO1.DEF (" +
                                     host("C:\\RA\\NODE1\\DORINFO1.DEF").string() +
-                                    "): no such file\n");
+                                    "): no such file; C:\\RA\\NODE1\\DOOR32.SYS (" +
+                                    host("C:\\RA\\NODE1\\DOOR32.SYS").string() + "): no such file\n");
 }
 
 TEST_F(StartupTest, FirstAndSecondCallShareOneRecordAndLogTheirEntry) {
@@ -328,13 +342,16 @@ TEST_F(StartupTest, LogLineCarriesTheTimeOfDay) {
   EXPECT_TRUE(std::regex_match(log, pinned)) << log;
 }
 
-TEST_F(StartupTest, EmptyExitInfoRunsForSysopAndIsLeftToTheBbs) {
+// The local defaults are the sysop's: a remote call without EXITINFO.BBS
+// is the caller DORINFO1.DEF describes.
+TEST_F(StartupTest, EmptyExitInfoIsLeftToTheBbsAndARemoteCallerKeepsTheirName) {
   quiv_test::write_file_bytes(host("C:\\RA\\NODE1\\EXITINFO.BBS"), "");
   const RunResult result = Run();
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(quiv_test::read_file_bytes(host("C:\\RA\\NODE1\\EXITINFO.BBS")), "");
-  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord("SYSOP"));
-  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: SYSOP Entered the door"),
+  const std::string caller = bbs.options.caller_name;
+  EXPECT_EQ(quiv_test::read_file_bytes(users_dat()), NewUserRecord(caller));
+  EXPECT_NE(quiv_test::read_file_bytes(bbs.log_file()).find("QUIV-Door: " + caller + " Entered the door"),
             std::string::npos);
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/dos/cp437.h"
 #include "machine/dos/path.h"
 #include "machine/dos/short_name.h"
 #include "tests/e2e/caller_peer.h"
@@ -223,6 +224,8 @@ class TransferE2eTest : public ::testing::Test {
   std::unique_ptr<DoorProcess> door;
   std::function<void()> before_door;  // the BBS written, the door not yet started
   std::function<void(quiv_test::DoorOptions&)> adjust_door;  // the door's line and caller
+  // `quiv_com1`: QUIV_COM1, or with `connect` the options after the connect: line.
+  void WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller, bool connect);
 };
 
 // The caller's line kinds and the methods, each with the other.
@@ -661,35 +664,32 @@ TEST_F(TransferE2eTest, ALongNameTaggedByItsShortNameIsSentUnderItsRealName) {
 
 // A BBS that writes DOOR32.SYS instead of DORINFO1.DEF: the caller's line is
 // the socket it names (comm type 2, handle 7, a TCP connection on
-// 127.0.0.1), no QUIV_COM1 at all. The whole call runs over it. Where the
-// door speaks telnet on such a socket, the caller is a telnet client that
-// takes up no option.
-TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
+// 127.0.0.1), with the package's example QUIV.CFG for it as it is. The
+// whole call runs over it. Where the door speaks telnet on such a socket,
+// the caller is a telnet client that takes up no option; the line's options
+// in QUIV_COM1=door32,... apply to that socket.
+void TransferE2eTest::WholeCallOnADoor32Socket(const std::string& quiv_com1, bool utf8_caller, bool connect) {
   constexpr int kHandle = 7;
   adjust_door = [&](quiv_test::DoorOptions& options) {
     const fs::path node = bbs.host(bbs.node_dir_dos);
     fs::remove(node / "DORINFO1.DEF");
     fs::remove(node / "EXITINFO.BBS");
     write_file_bytes(node / "DOOR32.SYS",
-                     sample_bbs::TextLines({"2", std::to_string(kHandle), "38400", "Any BBS 1.0", "1",
-                                            "John Caller", "johnny", "100", "60", "1", "1"}));
-    sample_bbs::QuivConfig config = bbs.config;
-    // The door relays the programs through the line's telnet: they run on
-    // its pipe, line.sh left out.
-    for (std::string* command : {&config.dl_com, &config.ul_com}) {
-      const auto at = command->find("$1");
-      ASSERT_NE(at, std::string::npos) << *command;
-      const auto sh = command->rfind("sh ", at);
-      ASSERT_NE(sh, std::string::npos) << *command;
-      command->erase(sh, at + 3 - sh);
-    }
-    std::vector<std::string> lines = sample_bbs::QuivCfgLines(config);
-    lines.push_back("BBS_NAME=Star Base BBS");
-    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::TextLines(lines));
-    options.line = quiv_test::CallerLine::kTcp;
+                     sample_bbs::TextLines({"2", connect ? "-1" : std::to_string(kHandle), "38400", "Any BBS 1.0",
+                                            "1", "John Caller", "johnny", "100", "60", "1", "1"}));
+    fs::copy_file(fs::path(QUIV_SOURCE_DIR) / "package" / "examples" / "QUIV.CFG.door32", bbs.cwd / "QUIV.CFG",
+                  fs::copy_options::overwrite_existing);
+    options.line = connect ? quiv_test::CallerLine::kConnect : quiv_test::CallerLine::kTcp;
     options.socket_fd = kHandle;
-    options.telnet_caller = true;
-    options.unset.push_back("QUIV_COM1");
+    options.telnet_caller = !connect;
+    options.utf8_caller = utf8_caller;
+    if (connect) {
+      options.line_options = quiv_com1;
+    } else if (quiv_com1.empty()) {
+      options.unset.push_back("QUIV_COM1");
+    } else {
+      options.env["QUIV_COM1"] = quiv_com1;
+    }
   };
   Start("FBBS", false, quiv_test::CallerLine::kSocket);
 
@@ -705,17 +705,30 @@ TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) {
   EXPECT_EQ(quiv_test::DescribePacketDifferences(quiv_test::ExpectedSamplePacketFiles(bbs, scan),
                                                  quiv_test::ReadPacketFiles(unpacked)),
             "");
+  if (utf8_caller) {
+    // The menu's frame as a UTF-8 terminal shows it: the glyphs, not their CP437 bytes.
+    EXPECT_NE(door->caller_bytes().find(machine::Utf8Encode(machine::Cp437ToUnicode(0xC4))), std::string::npos);
+  }
 
   write_file_bytes(caller_dir() / "QUIVStar.NEW", TagRecord("TCPIP.ZIP", 10));
   EXPECT_EQ(SendTagFile({"QUIVStar.NEW"}), "QUIVStar.NEW");
   Quit();
-  EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")).size(), 2u * 101);
+  EXPECT_EQ(read_file_bytes(bbs.host("C:\\RA\\BBSTAGFL.1")).size(), 2u * 101);
   for (const std::string& event : std::vector<std::string>{"Entered the door", "D/Led: " + size_text + " bytes from 14 days",
                                   "U/Led a TAG-File QUIVStar.NEW: 15bytes"}) {
     EXPECT_NE(log_text().find("  QUIV-Door: John Caller " + event + "\r\n"), std::string::npos)
         << event << "\n" << log_text();
   }
 }
+
+TEST_F(TransferE2eTest, WholeCallOnADoor32Socket) { WholeCallOnADoor32Socket("", false, false); }
+
+TEST_F(TransferE2eTest, WholeCallOnADoor32SocketInUtf8) { WholeCallOnADoor32Socket("door32,utf8", true, false); }
+
+// A BBS that passes no socket (handle -1) and serves its doors on a TCP
+// port: the door connects to it, speaking plain bytes, and relays the
+// transfers through that connection, which no command could reach itself.
+TEST_F(TransferE2eTest, WholeCallThroughADoorServer) { WholeCallOnADoor32Socket(",cp437", false, true); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -321,7 +323,9 @@ TEST(StdioLineTest, TerminalOnStandardInputGoesRawAndComesBack) {
 
 TEST(OpenLineTest, UnusableSettingsAreRefusedWithTheSettingInTheMessage) {
   const std::string settings[] = {"", "fd:", "fd:x", "fd:-1", "fd:3x", "fd:987654", "/no/such/tty",
-                                  "/dev/null", "stdin"};
+                                  "/dev/null", "stdin", "door32", "connect:", "connect:localhost",
+                                  "connect::23", "connect:127.0.0.1:0", "connect:127.0.0.1:65536",
+                                  "connect:127.0.0.1:x", "connect:no-such-host.invalid:23"};
   for (const std::string& setting : settings) {
     try {
       open_line(setting);
@@ -330,6 +334,45 @@ TEST(OpenLineTest, UnusableSettingsAreRefusedWithTheSettingInTheMessage) {
       EXPECT_NE(std::string(failure.what()).find("\"" + setting + "\""), std::string::npos)
           << failure.what();
     }
+  }
+}
+
+// A line that connects is a TCP connection to the server both ways; one
+// that nobody serves says so.
+TEST(OpenLineTest, AConnectLineTalksToItsServer) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  {
+    const std::unique_ptr<Line> line = open_line("connect:127.0.0.1:" + port);
+    const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server, 0);
+    line->write_all("hi");
+    char got[2];
+    ASSERT_EQ(read(server, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "hi");
+    ASSERT_EQ(write(server, "k", 1), 1);
+    int byte = -1;
+    for (int i = 0; i < 500 && byte < 0; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+      byte = line->read_byte();
+    }
+    EXPECT_EQ(byte, 'k');
+    close(server);
+  }
+  close(listener);
+  try {
+    open_line("connect:127.0.0.1:" + port);
+    ADD_FAILURE() << "connected to a closed port";
+  } catch (const std::invalid_argument& failure) {
+    EXPECT_NE(std::string(failure.what()).find("cannot connect (Connection refused)"), std::string::npos)
+        << failure.what();
   }
 }
 

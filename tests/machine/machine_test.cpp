@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -439,10 +440,40 @@ TEST_F(EnvironmentTest, AnUnknownLineOptionStopsTheStartNamingTheSetting) {
   } catch (const std::invalid_argument& failure) {
     EXPECT_STREQ(failure.what(),
                  "QUIV_COM2=fd:3,telnet,zmodem: unknown line option \"zmodem\" (the options are "
-                 "telnet and utf8)");
+                 "telnet, utf8, cp437 and detect)");
   }
   setenv("QUIV_COM2", "fd:3,telnet,utf8", 1);
   EXPECT_EQ(machine::settings_from_environment().com_lines[1], "fd:3,telnet,utf8");
+}
+
+}  // namespace
+
+namespace {
+
+// What the process was handed is noted before the machine opens anything,
+// and what the machine opens (its wake pipe, a connected line) lands above
+// it, so no handle a drop file names can be one of the machine's own.
+TEST(MachineTest, ItsOwnDescriptorsLieAboveTheHandedOnes) {
+  constexpr int kHanded = 60;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  ASSERT_EQ(dup2(sockets[0], kHanded), kHanded);
+  close(sockets[0]);
+  const int gap = kHanded - 1;
+  close(gap);
+  MachineSettings settings;
+  settings.console = "none";
+  {
+    Machine machine(settings);
+    EXPECT_GT(machine::hang_up_wake_fd(), kHanded);
+    EXPECT_EQ(machine.given_descriptor_type(kHanded), S_IFSOCK);
+    EXPECT_EQ(machine.given_descriptor_type(gap), std::nullopt) << "not handed";
+    const int next = dup(0);
+    EXPECT_LT(next, kHanded) << "the numbers below are free again once the machine is built";
+    close(next);
+  }
+  close(kHanded);
+  close(sockets[1]);
 }
 
 }  // namespace

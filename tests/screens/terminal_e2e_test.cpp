@@ -641,13 +641,15 @@ TEST_P(EveryLineTest, KeysSentInOneWriteAllCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLineTest,
-                         ::testing::Values(CallerLine::kPty, CallerLine::kSocket, CallerLine::kStdio),
+                         ::testing::Values(CallerLine::kPty, CallerLine::kSocket, CallerLine::kStdio,
+                                           CallerLine::kConnect),
                          [](const auto& info) {
                            switch (info.param) {
                              case CallerLine::kPty: return "pty";
                              case CallerLine::kSocket: return "socket";
                              case CallerLine::kStdio: return "stdio";
                              case CallerLine::kTcp: return "tcp";
+                             case CallerLine::kConnect: return "connect";
                            }
                            return "line";
                          });

@@ -78,11 +78,11 @@ struct SpawnSpec {
   int inherited_as = -1;       // ... under this number (-1: its own)
 };
 
-// A connected TCP pair on 127.0.0.1: [0] the caller's end, [1] the door's.
-void tcp_pair(int pair[2]) {
+// A listening socket on an ephemeral port of 127.0.0.1, its address in `address`.
+int listen_on_loopback(sockaddr_in& address) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) fail("socket");
-  sockaddr_in address{};
+  address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
@@ -91,6 +91,13 @@ void tcp_pair(int pair[2]) {
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     fail("listen on 127.0.0.1");
   }
+  return listener;
+}
+
+// A connected TCP pair on 127.0.0.1: [0] the caller's end, [1] the door's.
+void tcp_pair(int pair[2]) {
+  sockaddr_in address{};
+  const int listener = listen_on_loopback(address);
   pair[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (pair[0] < 0 || connect(pair[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     fail("connect to 127.0.0.1");
@@ -218,6 +225,7 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
   impl_->stderr_fd = stderr_pipe[0];
   spec.stderr_fd = stderr_pipe[1];
 
+  int listener = -1;
   switch (options_.line) {
     case CallerLine::kPty:
     case CallerLine::kStdio:
@@ -249,6 +257,12 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
                       options_.line_options;
       break;
     }
+    case CallerLine::kConnect: {
+      sockaddr_in address{};
+      listener = listen_on_loopback(address);
+      settings[com] = "connect:127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + options_.line_options;
+      break;
+    }
   }
   if (options_.line != CallerLine::kStdio) {
     if (pipe2(stdout_pipe, O_CLOEXEC) != 0) fail("pipe2");
@@ -270,6 +284,13 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
   spec.environment = build_environment(settings, options_.env, options_.unset);
 
   pid_ = spawn(spec);
+  if (listener >= 0) {
+    // The door connects at start; one that stops first never does.
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, kDefaultTimeoutMs) > 0) impl_->caller_socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (impl_->caller_socket >= 0) set_nonblocking(impl_->caller_socket);
+  }
   close(null_fd);
   close(stderr_pipe[1]);
   if (stdout_pipe[1] >= 0) close(stdout_pipe[1]);
@@ -342,7 +363,9 @@ void DoorProcess::pump(int timeout_ms) {
         }
         impl_->caller_bytes += chunk;
         impl_->caller_screen->feed(chunk);
-        impl_->caller_screen->take_answers();  // a PC caller's terminal answers nothing
+        // A PC caller's terminal answers nothing; a modern one its cursor reports.
+        const std::string answers = impl_->caller_screen->take_answers();
+        if (options_.answering_caller && !answers.empty()) send_caller(answers);
         if (!open && impl_->caller_socket >= 0) {
           close(impl_->caller_socket);
           impl_->caller_socket = -1;

@@ -46,8 +46,10 @@ const char* DoorBinary();
 // The caller's reader as built by this tree.
 const char* ReaderBinary();
 
-// kTcp: a TCP connection on 127.0.0.1, the door's end as fd:N.
-enum class CallerLine { kPty, kStdio, kSocket, kTcp };
+// kTcp: a TCP connection on 127.0.0.1, the door's end as fd:N. kConnect:
+// the test listens on 127.0.0.1 and the door connects (connect:HOST:PORT),
+// as to a BBS's door server.
+enum class CallerLine { kPty, kStdio, kSocket, kTcp, kConnect };
 enum class ConsoleKind { kNone, kPty };
 
 struct DoorOptions {
@@ -65,6 +67,7 @@ struct DoorOptions {
   std::string line_options;                     // after the line in QUIV_COM<n>: ",telnet,utf8"
   bool telnet_caller = false;                   // the caller's side speaks telnet (TelnetPeer)
   bool utf8_caller = false;                     // the caller's terminal reads UTF-8
+  bool answering_caller = false;                // it answers status queries (cursor reports)
   int caller_rows = 25;                         // the caller pty's window (kPty, kStdio)
   int caller_cols = 80;
 };

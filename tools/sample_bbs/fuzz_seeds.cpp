@@ -121,6 +121,15 @@ void WriteFuzzSeeds(const fs::path& dir) {
     seeds.add("keys", keys);
   }
   seeds.add("packet_records", PacketSeed());
+  // DOOR32.SYS of a socket, a pty BBS's local type and a BBS that passes no socket.
+  for (const char* type_and_handle : {"2\r\n7", "0\r\n0", "2\r\n-1"}) {
+    seeds.add("door32", std::string(type_and_handle) +
+                            "\r\n38400\r\nAny BBS\r\n2\r\nAnna Local\r\nanna\r\n10\r\n47\r\n1\r\n1\r\n");
+  }
+  // A UTF-8 terminal's answers, a code page 437 one's, and keys among them.
+  for (const Bytes& answers : {Bytes("\x1b[5;1R\x1b[5;2R"), Bytes("\x1b[24;79R\x1b[24;81R"), Bytes("a\x1b[1;1R\x1b[Ab\x1b[1;2R")}) {
+    seeds.add("terminal_probe", answers);
+  }
 }
 
 }  // namespace sample_bbs
