@@ -1,5 +1,8 @@
 #include "transfer/upload.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "door/work_directory.h"
 #include "machine/dos/error.h"
 #include "machine/dos/find_data.h"
@@ -9,6 +12,7 @@
 #include "term/screen_output.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
+#include "transfer/tag_list.h"
 #include "transfer/tag_record.h"
 
 namespace transfer {
@@ -60,6 +64,15 @@ void DeleteTagFiles(door::DoorState& state, const std::string& tag_file_path) {
   }
 }
 
+// A file of the right length still has to name one DOS file at least: random
+// bytes, say, name none.
+bool TagFileAccepted(door::DoorState& state, const std::string& tag_file_path,
+                     const std::string& tag_file_name) {
+  if (!TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) return false;
+  const std::vector<TagRecord> records = ReadTagFile(state, tag_file_name).distinct;
+  return std::any_of(records.begin(), records.end(), TagRecordNamesDosFile);
+}
+
 }  // namespace
 
 bool TagFileLengthAccepted(std::uint64_t length) {
@@ -88,7 +101,7 @@ UploadResult UploadTagFile(door::DoorState& state) {
                   UploadCommand(state.config.ul_com, state.caller.com_port)),
       state.caller.com_port);
 
-  if (TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) {
+  if (TagFileAccepted(state, tag_file_path, tag_file_name)) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
   DeleteTagFiles(state, tag_file_path);

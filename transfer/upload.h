@@ -21,7 +21,8 @@ inline constexpr std::uint64_t kMaxTagRecords = 1000;
 // of at most kMaxTagRecords records.
 bool TagFileLengthAccepted(std::uint64_t length);
 
-// Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file. An
+// Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file (its
+// length, and one record at least that names a DOS file). An
 // accepted file goes on to WriteTagList; a rejected one is deleted, with a
 // message. kCarrierLost: the door takes the normal exit.
 UploadResult UploadTagFile(door::DoorState& state);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace {
@@ -18,10 +19,16 @@ namespace fs = std::filesystem;
 // given name (none: nothing arrives) and notes that it ran and with which port.
 class UploadWorld : public transfer_test::DoorWorld {
  public:
-  void receiver_leaves(const std::string& name, std::size_t bytes) {
+  // The bytes are taken from `records` repeated (a record naming a file).
+  void receiver_leaves(const std::string& name, std::size_t bytes,
+                       const transfer::TagRecord& record = transfer_test::MakeTagRecord("GAME.ZIP", 1)) {
+    const fs::path source = host("records.bin");
+    std::string repeated;
+    while (repeated.size() < bytes) repeated.append(record.begin(), record.end());
+    write_file_bytes(source, repeated);
     state->config.ul_com = "printf '[%s]' '$1' > ran.txt";
     if (!name.empty()) {
-      state->config.ul_com += "; head -c " + std::to_string(bytes) + " /dev/zero > " + name;
+      state->config.ul_com += "; head -c " + std::to_string(bytes) + " '" + source.string() + "' > " + name;
     }
   }
   bool ran() const { return fs::exists(call_dir() / "ran.txt"); }
@@ -38,9 +45,12 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
     std::string name;  // "" : nothing arrives
     std::size_t bytes;
     bool accepted;
+    transfer::TagRecord record = transfer_test::MakeTagRecord("GAME.ZIP", 1);
   };
   const Case cases[] = {
       {"three records", "QUIVStar.NEW", 45, true},
+      {"three records naming no DOS file", "QUIVStar.NEW", 45, false, transfer_test::MakeTagRecord("\x1b[2J", 1)},
+      {"three records without names", "QUIVStar.NEW", 45, false, transfer_test::MakeTagRecord("", 1)},
       {"one record, name in another case", "quivstar.new", 15, true},
       {"44 bytes", "QUIVStar.NEW", 44, false},
       {"empty", "QUIVStar.NEW", 0, false},
@@ -52,7 +62,7 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     UploadWorld w;
-    w.receiver_leaves(c.name, c.bytes);
+    w.receiver_leaves(c.name, c.bytes, c.record);
     w.line->push_input("\r");
     if (!c.accepted) w.cut_pause_after_receive();
     const transfer::UploadResult result = w.upload();
