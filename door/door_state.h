@@ -81,6 +81,7 @@ struct DoorState {
   std::string log_file_name;    // empty: no log lines
   machine::FindData find_data;  // the last FileExists / LookupFile result
   std::string work_dir;         // the call's own directory, "\"-ended; "" until made
+  machine::DirectoryHold work_dir_hold;  // held while the call lives (work_directory.h)
 
   term::StatusValues status_values() const;
 };

@@ -9,6 +9,7 @@
 #include "door/log.h"
 #include "door/ra_data.h"
 #include "door/user_file.h"
+#include "door/work_directory.h"
 #include "term/serial_port.h"
 #include "term/status_bar.h"
 
@@ -50,6 +51,7 @@ std::string NoUartMessage(int com_port, int port_base) {
 void RunStartup(DoorState& state, std::string_view command_tail) {
   state.areas.clear();
   ReadConfig(state);
+  RemoveDeadCallsWorkDirectories(state);
   ReadCommandLine(state, command_tail);
   if (UsesDoor32(state)) {
     ReadDoor32(state);
