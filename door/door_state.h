@@ -23,6 +23,8 @@ struct DoorConfig {
   std::string ul_com;
   std::string bbs_name;     // for a BBS whose drop file carries none (DOOR32.SYS)
   std::string send_tagged;  // "yes": the tagged files are offered after a tag file
+  std::string ul_limit_kb;  // what one upload may write, in KiB; "": the default
+  std::string time_limit;   // "no": the caller's time is not kept
 };
 
 struct CallerRecord {

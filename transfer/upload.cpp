@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/config.h"
+#include "door/log.h"
 #include "door/work_directory.h"
 #include "machine/dos/error.h"
 #include "machine/dos/find_data.h"
@@ -96,19 +98,28 @@ UploadResult UploadTagFile(door::DoorState& state) {
   // would not replace it).
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   DeleteTagFiles(state, tag_file_path);
-  state.machine.run_transfer(
-      InDirectory(machine::shell_quote(door::WorkDirectoryHostPath(state)),
-                  UploadCommand(state.config.ul_com, state.caller.com_port)),
-      state.caller.com_port);
+  const std::string directory = door::WorkDirectoryHostPath(state);
+  machine::ShellCommand receiver(InDirectory(machine::shell_quote(directory),
+                                             UploadCommand(state.config.ul_com, state.caller.com_port)));
+  const std::uint64_t limit = door::UploadLimitBytes(state.config);
+  receiver.write_limit = machine::WriteLimit{directory, limit};
+  const machine::CommandResult received = state.machine.run_transfer(receiver, state.caller.com_port);
 
-  if (TagFileAccepted(state, tag_file_path, tag_file_name)) {
+  if (!received.over_write_limit && TagFileAccepted(state, tag_file_path, tag_file_name)) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
   DeleteTagFiles(state, tag_file_path);
+  const std::string limit_text = std::to_string(limit / 1024) + " KB";
+  if (received.over_write_limit) {
+    door::WriteLogLine(state, " Upload stopped at its limit of " + limit_text);
+  }
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,
                 40);
+  if (received.over_write_limit) {
+    term::PrintAt(state.terminal, std::string(kOverLimitMessage) + limit_text + ".", 9, 1, 1, 37, 40);
+  }
   state.machine.pause_for_key(5000);
   return {UploadResult::Outcome::kMainMenu, {}};
 }

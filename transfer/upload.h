@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/door_state.h"
 
@@ -20,6 +21,10 @@ inline constexpr std::uint64_t kMaxTagRecords = 1000;
 // A received tag file is usable when its length is a non-zero multiple of 15,
 // of at most kMaxTagRecords records.
 bool TagFileLengthAccepted(std::uint64_t length);
+
+// Shown, with the limit, when the receiver wrote all that UL_LIMIT_KB allows
+// and was stopped; the log says so too.
+inline constexpr std::string_view kOverLimitMessage = "The upload was stopped at its limit of ";
 
 // Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file (its
 // length, and one record at least that names a DOS file). An

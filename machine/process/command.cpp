@@ -148,7 +148,10 @@ std::size_t ArgumentRoom(const std::string& command_line) {
 
 CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int stdout_fd,
                                bool give_terminal)
-    : write_limit_(command.write_limit) {
+    : write_limit_(command.write_limit),
+      directory_limit_(command.write_limit
+                           ? DirectoryBytes(command.write_limit->directory) + command.write_limit->bytes
+                           : 0) {
   // What the command leaves behind comes back to the door to be reaped.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const std::string& command_line = command.line;
@@ -179,7 +182,7 @@ CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int st
   // background already.
   if (terminal_fd_ >= 0) SetForeground(terminal_fd_, pid_);
   exit_fd_ = OpenExitFd(pid_);
-  guard_.emplace(pid_, command.write_limit);
+  guard_.emplace(pid_, command.write_limit, directory_limit_);
 }
 
 CommandProcess::~CommandProcess() {
@@ -196,7 +199,7 @@ void CommandProcess::finish() {
   if (guard_ && guard_->release()) result_.over_write_limit = true;
   guard_.reset();
   // A receiver ended by its file-size limit leaves a file of just that size.
-  if (write_limit_ && DirectoryBytes(write_limit_->directory) >= write_limit_->bytes) {
+  if (write_limit_ && DirectoryBytes(write_limit_->directory) >= directory_limit_) {
     result_.over_write_limit = true;
   }
 }

@@ -23,8 +23,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/process/command_guard.h"
@@ -85,6 +87,7 @@ class CommandProcess {
   void finish();
 
   std::optional<WriteLimit> write_limit_;
+  std::uint64_t directory_limit_ = 0;  // what the directory may hold: what it held, and the limit
   std::optional<CommandGuard> guard_;
   bool finished_ = false;
   pid_t pid_ = -1;

@@ -20,7 +20,7 @@ namespace {
 // threads, and nothing but async-signal-safe calls is sound in such a child.
 
 constexpr int kDirectoryDepth = 4;
-constexpr int kWatchEveryMs = 200;
+constexpr int kWatchEveryMs = 100;
 constexpr int kStoppedForLimit = 3;  // the guard's exit status
 
 struct Dirent64 {
@@ -138,13 +138,14 @@ std::uint64_t DirectoryBytes(const std::string& directory) {
   return bytes;
 }
 
-CommandGuard::CommandGuard(pid_t group, const std::optional<WriteLimit>& limit) {
+CommandGuard::CommandGuard(pid_t group, const std::optional<WriteLimit>& limit,
+                           std::uint64_t directory_bytes) {
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
   const int directory_fd =
       limit ? ::open(limit->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   pid_ = ::fork();
-  if (pid_ == 0) RunGuard(group, sockets[1], directory_fd, limit ? limit->bytes : 0);
+  if (pid_ == 0) RunGuard(group, sockets[1], directory_fd, directory_bytes);
   if (directory_fd >= 0) ::close(directory_fd);
   ::close(sockets[1]);
   if (pid_ < 0) {

@@ -7,8 +7,8 @@
 // door's but its end of a socket pair and the directory it watches.
 //
 // With a write limit it also watches a directory: once the files in it
-// (counted to a depth of a few directories) hold the limit or more, it ends
-// the group the same way.
+// (counted to a depth of a few directories) reach a size, it ends the group
+// the same way.
 
 #include <sys/types.h>
 
@@ -19,7 +19,7 @@
 namespace machine {
 
 // A bound on what a command writes: no file past `bytes` (RLIMIT_FSIZE), and
-// `directory` (a host path) together not past it either.
+// `directory` (a host path) not grown by `bytes` or more either.
 struct WriteLimit {
   std::string directory;
   std::uint64_t bytes = 0;
@@ -35,8 +35,9 @@ std::uint64_t DirectoryBytes(const std::string& directory);
 class CommandGuard {
  public:
   // Starts the guard for the process group `group`; without a guard (the
-  // host has no room for another process) the command runs unguarded.
-  CommandGuard(pid_t group, const std::optional<WriteLimit>& limit);
+  // host has no room for another process) the command runs unguarded. With
+  // a limit it ends the group once the directory holds `directory_bytes`.
+  CommandGuard(pid_t group, const std::optional<WriteLimit>& limit, std::uint64_t directory_bytes);
   ~CommandGuard();
   CommandGuard(const CommandGuard&) = delete;
   CommandGuard& operator=(const CommandGuard&) = delete;

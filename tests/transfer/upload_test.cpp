@@ -167,4 +167,42 @@ TEST(UploadTagFile, WhatIsNoPlainFileIsRejected) {
   }
 }
 
+// The receiver writes what the caller sends: no more than UL_LIMIT_KB, in one
+// file (the file-size limit ends the writer) or in many (the door ends the
+// receiver); the tag file it got is not taken then, and the caller and the
+// log are told why.
+TEST(UploadTagFile, AReceiverIsStoppedAtItsLimit) {
+  struct Case {
+    const char* label;
+    const char* writes;  // after a good tag file
+  };
+  const Case cases[] = {
+      {"one file past the limit", "head -c 300000 /dev/zero > BIG.BIN"},
+      {"small files without end",
+       "i=0; while :; do head -c 8000 /dev/zero > F$i.BIN; i=$((i+1)); sleep 0.01; done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UploadWorld w;
+    w.state->config.ul_limit_kb = "64";
+    w.receiver_leaves("QUIVStar.NEW", 45);
+    w.state->config.ul_com += std::string("; ") + c.writes;
+    w.line->push_input("\r");
+    w.cut_pause_after_receive();
+    EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
+    EXPECT_FALSE(fs::exists(w.call_dir() / "QUIVStar.NEW"));
+    EXPECT_EQ(w.screen_text(9, 1, 45), "The upload was stopped at its limit of 64 KB.");
+    EXPECT_NE(w.line->output.find("The upload was stopped at its limit of 64 KB."), std::string::npos);
+    EXPECT_NE(w.log_text().find("Ann Tagger Upload stopped at its limit of 64 KB\r\n"), std::string::npos)
+        << w.log_text();
+    std::uintmax_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(w.call_dir())) {
+      if (entry.is_regular_file()) written += entry.file_size();
+    }
+    // The directory is looked at a few times a second: it may have grown a
+    // little past the limit, never without bound.
+    EXPECT_LE(written, 16u * 64 * 1024);
+  }
+}
+
 }  // namespace
