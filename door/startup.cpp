@@ -39,6 +39,18 @@ void ChooseCallerPort(DoorState& state) {
   }
 }
 
+// The minutes the drop file gives (their leading digits), kept from now on
+// unless TIME_LIMIT=no; none are kept when it gives none.
+void KeepCallerTime(DoorState& state) {
+  if (!KeepsCallerTime(state.config)) return;
+  int minutes = 0;
+  for (const char c : state.caller.time_limit) {
+    if (c < '0' || c > '9' || minutes > 99999) break;
+    minutes = minutes * 10 + (c - '0');
+  }
+  state.terminal.call_time = term::KeepCallTime(minutes, state.machine.now());
+}
+
 }  // namespace
 
 std::string NoUartMessage(int com_port, int port_base) {
@@ -61,6 +73,7 @@ void RunStartup(DoorState& state, std::string_view command_tail) {
     ChooseCallerPort(state);
     ReadExitInfo(state);
   }
+  KeepCallerTime(state);
   term::ArmFunctionKeys(state.machine, state.status_values());
   FindOrCreateUserRecord(state);
   ReadLogFileName(state);

@@ -69,7 +69,47 @@ int IdleMillisecondsLeft(const machine::Machine& machine, std::chrono::steady_cl
   return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), kLongestWaitMs));
 }
 
+// A word to the caller at a prompt, on the row below every screen's text;
+// the prompt's cursor goes back where it was.
+constexpr int kNoticeRow = 23;
+void TellCaller(Terminal& terminal, std::string_view text) {
+  const machine::ScreenBuffer& screen = terminal.machine.screen();
+  const int row = screen.cursor_row();
+  const int column = screen.cursor_column();
+  PrintAt(terminal, text, kNoticeRow, 1, 1, 33, 40);
+  PrintAt(terminal, "", row, column, 1, 37, 40);
+  terminal.machine.flush();
+}
+
+// The caller's time at a prompt: the warning once, and true once it is used up.
+bool CallTimeUsedUp(Terminal& terminal) {
+  CallTime& time = terminal.call_time;
+  const auto now = terminal.machine.now();
+  switch (CallTimeEventAt(time, now)) {
+    case CallTimeEvent::kWarning:
+      time.warned = true;
+      TellCaller(terminal, CallTimeWarning(time, now));
+      break;
+    case CallTimeEvent::kUsedUp:
+      time.used_up = true;
+      TellCaller(terminal, kCallTimeUsedUp);
+      break;
+    case CallTimeEvent::kNone:
+      break;
+  }
+  return time.used_up;
+}
+
+// The sooner of two waits in milliseconds (-1: none).
+int SoonerWait(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
 }  // namespace
+
+std::string IdleEndNotice(std::chrono::minutes limit) {
+  const auto minutes = limit.count();
+  return "No key for " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+         ": the call ends now.";
+}
 
 std::string CallerKey(std::string received) {
   // Application cursor mode sends ESC "O" where the normal mode sends ESC "[".
@@ -96,6 +136,7 @@ std::string WaitKey(Terminal& terminal) {
   machine::Machine& machine = terminal.machine;
   const auto start = machine.now();
   for (;;) {
+    if (CallTimeUsedUp(terminal)) return kCarrierLostKey;
     const std::string key = ReadLocalKey(machine);
     if (terminal.remote()) {
       if (CarrierPresent(terminal) == 0) return kCarrierLostKey;
@@ -111,10 +152,12 @@ std::string WaitKey(Terminal& terminal) {
     }
     const int wait_ms = IdleMillisecondsLeft(machine, start);
     if (wait_ms == 0) {
+      TellCaller(terminal, IdleEndNotice(machine.idle_limit()));
       machine.end_idle_call();
       return kCarrierLostKey;
     }
-    machine.wait_for_input(WaitPort(terminal), wait_ms);
+    machine.wait_for_input(WaitPort(terminal),
+                           SoonerWait(wait_ms, MillisecondsToCallTimeEvent(terminal.call_time, machine.now())));
   }
   return CallerKey(TakeCallerKeyBytes(terminal));
 }
