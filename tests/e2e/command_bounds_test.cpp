@@ -196,42 +196,70 @@ TEST_F(CommandBoundsTest, TheArchiverCannotWriteToTheCaller) {
 }
 
 // A thousand tagged files whose host paths together pass the 128 KiB that
-// one command line may hold: they go to the caller's rz, every one.
+// one command line may hold: they go to the caller's rz, every one, in one
+// batch; and in several, one ZMODEM session after the other, where the
+// host's argument room is small (a stack limit of 256 KiB leaves 128 KiB).
 TEST_F(CommandBoundsTest, SendTaggedSendsEveryFileHoweverLongTheirPaths) {
-  extra_config = {"SEND_TAGGED=yes"};
-  Write(fs::path(std::string(200, 'd')) / "bbs");
-  const std::uint16_t area = AreaPosition("General Utilities");
-  const fs::path directory = bbs.host("C:\\FILES\\UTILS");
-  std::string tags;
-  std::size_t path_bytes = 0;
-  for (int i = 0; i < 1000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "T%04d.TXT", i);
-    write_file_bytes(directory / name, "file " + std::string(name) + "\n");
-    tags += TagRecord(name, area);
-    path_bytes += (directory / name).string().size() + 3;
+  struct Case {
+    const char* label;
+    const char* stack_kb;  // nullptr: as the test runs
+    int sessions;
+  };
+  for (const Case& c : {Case{"one batch", nullptr, 1}, Case{"a small argument room", "256", 3}}) {
+    SCOPED_TRACE(c.label);
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.stack_kb != nullptr) continue;  // the sanitizer's runtime wants more stack
+#endif
+    extra_config = {"SEND_TAGGED=yes"};
+    Write(fs::path(std::string(240, 'd')) / "bbs");
+    fs::remove_all(caller_dir());
+    fs::create_directories(caller_dir());
+    const std::uint16_t area = AreaPosition("General Utilities");
+    const fs::path directory = bbs.host("C:\\FILES\\UTILS");
+    std::string tags;
+    std::size_t path_bytes = 0;
+    for (int i = 0; i < 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "T%04d.TXT", i);
+      write_file_bytes(directory / name, "file " + std::string(name) + "\n");
+      tags += TagRecord(name, area);
+      path_bytes += (directory / name).string().size() + 3;
+    }
+    ASSERT_GT(path_bytes, 2u * 128 * 1024);
+    write_file_bytes(caller_dir() / "QUIVStar.NEW", tags);
+    quiv_test::DoorOptions options;
+    options.args = bbs.door_args;
+    options.env = bbs.environment;
+    options.cwd = bbs.cwd;
+    if (c.stack_kb != nullptr) {
+      options.program = "/bin/sh";
+      options.args.insert(options.args.begin(),
+                          {"-c", std::string("ulimit -s ") + c.stack_kb + " && exec \"$0\" \"$@\"",
+                           quiv_test::DoorBinary()});
+    }
+    auto door = std::make_unique<DoorProcess>(options);
+    ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+    StartUpload(*door);
+    ASSERT_EQ(quiv_test::RunOnCallerLine(*door, {"sz", "-q", "QUIVStar.NEW"}, caller_dir()), 0) << peer_errors();
+    ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
+    door->send_caller("\r");
+    const fs::path received = caller_dir() / "received";
+    fs::create_directories(received);
+    for (int session = 0; session < c.sessions; ++session) {
+      EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, received), 0)
+          << "session " << session << " caller: " << peer_errors() << "door: " << door->stderr_text();
+    }
+    int missing = 0;
+    for (int i = 0; i < 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "T%04d.TXT", i);
+      const auto file = FindIgnoringCase(received, name);
+      if (!file || read_file_bytes(*file) != "file " + std::string(name) + "\n") ++missing;
+    }
+    EXPECT_EQ(missing, 0);
+    Quit(*door);
+    EXPECT_NE(log_text().find("John Caller D/Led 1000 tagged files: "), std::string::npos) << log_text();
   }
-  ASSERT_GT(path_bytes, 128u * 1024);
-  write_file_bytes(caller_dir() / "QUIVStar.NEW", tags);
-  auto door = Start();
-  StartUpload(*door);
-  ASSERT_EQ(quiv_test::RunOnCallerLine(*door, {"sz", "-q", "QUIVStar.NEW"}, caller_dir()), 0) << peer_errors();
-  ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
-  door->send_caller("\r");
-  const fs::path received = caller_dir() / "received";
-  fs::create_directories(received);
-  EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, received), 0)
-      << "caller: " << peer_errors() << "door: " << door->stderr_text();
-  int missing = 0;
-  for (int i = 0; i < 1000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "T%04d.TXT", i);
-    const auto file = FindIgnoringCase(received, name);
-    if (!file || read_file_bytes(*file) != "file " + std::string(name) + "\n") ++missing;
-  }
-  EXPECT_EQ(missing, 0);
-  Quit(*door);
-  EXPECT_NE(log_text().find("John Caller D/Led 1000 tagged files: "), std::string::npos) << log_text();
 }
 
 // The caller sends a good tag file and more than UL_LIMIT_KB besides: the
