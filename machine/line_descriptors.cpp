@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,6 +62,12 @@ std::vector<int> LineDescriptors(PortBus& ports) {
   std::sort(fds.begin(), fds.end());
   fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
   return fds;
+}
+
+bool LineIsControllingTerminal(const std::vector<int>& line_fds) {
+  const pid_t session = ::getsid(0);
+  return std::any_of(line_fds.begin(), line_fds.end(),
+                     [session](int fd) { return ::isatty(fd) && ::tcgetsid(fd) == session; });
 }
 
 }  // namespace machine

@@ -12,5 +12,7 @@
 namespace machine {
 
 std::vector<int> LineDescriptors(PortBus& ports);
+// Whether one of them is the process's controlling terminal.
+bool LineIsControllingTerminal(const std::vector<int>& line_fds);
 
 }  // namespace machine

@@ -155,6 +155,7 @@ CommandResult Machine::run_command(const ShellCommand& command) {
   ShellCommand withheld = command;
   const std::vector<int> line_fds = LineDescriptors(ports_);
   withheld.withheld.insert(withheld.withheld.end(), line_fds.begin(), line_fds.end());
+  withheld.own_session = LineIsControllingTerminal(line_fds);
   return run_on(withheld, nullptr);
 }
 

@@ -78,7 +78,8 @@ class Machine {
   // Runs a command line through /bin/sh -c in the current directory and waits
   // for it; the console is handed back meanwhile. A hang-up ends it. It is no
   // transfer, so it gets no descriptor of a caller's line: one of standard
-  // I/O that is such a line is /dev/null for it.
+  // I/O that is such a line is /dev/null for it; where the door's
+  // controlling terminal is such a line, it runs in a session of its own.
   CommandResult run_command(const ShellCommand& command);
   // A transfer program for the caller on COM `com_port` (0: a local call).
   // On a line with options it runs on pipes relayed through the line's

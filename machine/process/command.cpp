@@ -61,11 +61,16 @@ struct ChildSetUp {
   const std::vector<int>* withheld;
   int null_fd;                       // /dev/null, for a withheld 0, 1 or 2
   std::optional<std::uint64_t> file_size_limit;
+  bool own_session;
 };
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void ExecShell(const ChildSetUp& setup) {
-  setpgid(0, 0);
+  if (setup.own_session) {
+    setsid();  // its group too, with the same number
+  } else {
+    setpgid(0, 0);
+  }
   if (setup.terminal_fd >= 0) {
     // Taken here too: the command may read the terminal before the door's
     // tcsetpgrp, and would stop.
@@ -163,9 +168,9 @@ CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int st
   std::optional<std::uint64_t> file_size_limit;
   if (command.write_limit) file_size_limit = command.write_limit->bytes;
   std::fflush(nullptr);  // what stdio holds goes out before the command's output
-  terminal_fd_ = give_terminal ? ForegroundTerminal() : -1;
-  const ChildSetUp setup{argv.data(), stdin_fd,      stdout_fd,      terminal_fd_,
-                         getpid(),    &command.withheld, null_fd, file_size_limit};
+  terminal_fd_ = give_terminal && !command.own_session ? ForegroundTerminal() : -1;
+  const ChildSetUp setup{argv.data(), stdin_fd, stdout_fd,       terminal_fd_,       getpid(),
+                         &command.withheld, null_fd, file_size_limit, command.own_session};
   pid_ = fork();
   if (pid_ == 0) ExecShell(setup);
   if (null_fd >= 0) ::close(null_fd);
@@ -177,7 +182,7 @@ CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int st
                                        : DoorErrorNumber::kDeviceIoError;
     throw_door_error(number, std::string("fork for ") + command_line + ": " + std::strerror(error));
   }
-  setpgid(pid_, pid_);
+  if (!command.own_session) setpgid(pid_, pid_);
   // The child may have taken the foreground first: the door is then in the
   // background already.
   if (terminal_fd_ >= 0) SetForeground(terminal_fd_, pid_);

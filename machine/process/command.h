@@ -46,6 +46,9 @@ struct ShellCommand {
   // Descriptors the command must not have (the caller's line, for a command
   // that is no transfer): closed, or /dev/null in place of 0, 1 and 2.
   std::vector<int> withheld;
+  // A session of its own, without a controlling terminal: where that
+  // terminal is the caller's line, /dev/tty would reach the caller.
+  bool own_session = false;
 };
 
 struct CommandResult {

@@ -182,7 +182,9 @@ TEST_F(CommandBoundsTest, TheArchiverCannotWriteToTheCaller) {
                         Case{"a socket, fd:7", quiv_test::CallerLine::kTcp}}) {
     SCOPED_TRACE(c.label);
     Write();
-    bbs.config.comp_util += "; printf ARCHIVER-WAS-HERE; printf ARCHIVER-WAS-HERE >&7 2>/dev/null; true";
+    bbs.config.comp_util +=
+        "; printf ARCHIVER-WAS-HERE; printf ARCHIVER-WAS-HERE >&7 2>/dev/null;"
+        " printf ARCHIVER-WAS-HERE 2>/dev/null >/dev/tty; true";
     WriteConfig();
     auto door = Start(c.line, kHandle);
     door->send_caller("D");
