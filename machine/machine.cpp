@@ -164,7 +164,15 @@ CommandResult Machine::run_transfer(const ShellCommand& command, int com_port) {
                    ? ports_.uart_at(PortBus::kStandardBases[static_cast<std::size_t>(com_port - 1)])
                    : nullptr;
   if (uart == nullptr) return run_command(command);
-  const CommandResult result = run_on(command, dynamic_cast<CodedLine*>(&uart->line()));
+  auto* relayed_line = dynamic_cast<CodedLine*>(&uart->line());
+  ShellCommand transfer = command;
+  if (relayed_line != nullptr) {
+    // The program speaks through the relay's pipes only: a standard error
+    // that is the line (inetd's) would put its words raw on the wire.
+    const std::vector<int> line_fds = LineDescriptors(ports_);
+    transfer.withheld.insert(transfer.withheld.end(), line_fds.begin(), line_fds.end());
+  }
+  const CommandResult result = run_on(transfer, relayed_line);
   drop_until_quiet(*uart);
   return result;
 }

@@ -83,9 +83,9 @@ class Machine {
   CommandResult run_command(const ShellCommand& command);
   // A transfer program for the caller on COM `com_port` (0: a local call).
   // On a line with options it runs on pipes relayed through the line's
-  // codec. Afterwards the line must have been quiet for half a second (3 s
-  // at most): the caller's transfer program is still finishing, and what it
-  // sends meanwhile is dropped.
+  // codec, with no descriptor of the line itself. Afterwards the line must
+  // have been quiet for half a second (3 s at most): the caller's transfer
+  // program is still finishing, and what it sends meanwhile is dropped.
   CommandResult run_transfer(const ShellCommand& command, int com_port);
 
   // The local bell.

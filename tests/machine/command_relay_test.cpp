@@ -229,6 +229,29 @@ TEST_F(CommandRelayTest, ACommandThatIsNoTransferNeverReachesTheCaller) {
   }
 }
 
+// A relayed transfer speaks through the relay only: where the BBS made the
+// socket its standard error too, the program's error words do not go raw
+// onto the telnet line.
+TEST_F(CommandRelayTest, ARelayedTransferHasNoDescriptorOfTheLine) {
+  SocketPair sockets;
+  const int code = run_in_child([&] {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (dup2(sockets.door, fd) < 0) return 90;
+    }
+    Machine machine(machine::DriveTable{}, machine::make_null_console());
+    machine.ports().attach(1, machine::open_line("stdio,telnet"));
+    return machine.run_transfer("printf ok; printf RAW >&2; printf RAW 2>/dev/null >&" + std::to_string(sockets.door) + "; true", 1)
+                   .succeeded()
+               ? 0
+               : 92;
+  });
+  EXPECT_EQ(code, 0);
+  shutdown(sockets.door, SHUT_RDWR);
+  const std::string wire = Exchange(sockets.caller, "", [](const std::string&) { return false; });
+  ASSERT_GE(wire.size(), 12u) << "the greeting";
+  EXPECT_EQ(wire.substr(12), "ok");
+}
+
 // After each transfer the line must be quiet for a moment: what the
 // caller's transfer program sends meanwhile is not a key.
 TEST_F(CommandRelayTest, WhatTheCallerSendsJustAfterATransferIsDropped) {
