@@ -33,7 +33,8 @@ constexpr std::array<ConfigKey, 11> kConfigKeys{{
 
 // UL_LIMIT_KB='s value, when it is one.
 std::optional<std::uint64_t> UploadLimitKb(std::string_view text) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (text.empty() || text.size() > 10 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
   const std::uint64_t kb = std::stoull(std::string(text));
@@ -91,8 +92,8 @@ std::string ConfigProblem(const DoorConfig& config) {
   if (config.dl_com.empty()) return "DL_COM= is missing or empty";
   if (config.comp_util.empty()) return "COMP_UTIL= is missing or empty";
   if (!config.ul_limit_kb.empty() && !UploadLimitKb(config.ul_limit_kb)) {
-    return "UL_LIMIT_KB= is \"" + config.ul_limit_kb + "\", not a whole number of kilobytes from 1 to " +
-           std::to_string(kLargestUploadLimitKb);
+    return "UL_LIMIT_KB= is \"" + config.ul_limit_kb +
+           "\", not a whole number of kilobytes from 1 to " + std::to_string(kLargestUploadLimitKb);
   }
   const std::string time_limit = UpperCaseAscii(config.time_limit);
   if (!time_limit.empty() && time_limit != "YES" && time_limit != "NO") {
@@ -105,7 +106,9 @@ std::uint64_t UploadLimitBytes(const DoorConfig& config) {
   return UploadLimitKb(config.ul_limit_kb).value_or(kDefaultUploadLimitKb) * 1024;
 }
 
-bool KeepsCallerTime(const DoorConfig& config) { return UpperCaseAscii(config.time_limit) != "NO"; }
+bool KeepsCallerTime(const DoorConfig& config) {
+  return UpperCaseAscii(config.time_limit) != "NO";
+}
 
 bool SendsTaggedFiles(const DoorConfig& config) {
   return UpperCaseAscii(config.send_tagged) == "YES";

@@ -56,8 +56,8 @@ void NormalExit(DoorState& state) {
   if (state.terminal.call_time.used_up) {
     const int minutes = state.terminal.call_time.minutes;
     EvenIfItFails([&] {
-      WriteLogLine(state, " Time limit of " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
-                              " used up, call ended");
+      WriteLogLine(state, " Time limit of " + std::to_string(minutes) +
+                              (minutes == 1 ? " minute" : " minutes") + " used up, call ended");
     });
   } else if (state.machine.idle_call_ended()) {
     const auto minutes = state.machine.idle_limit().count();

@@ -28,9 +28,11 @@ int MillisecondsToCallTimeEvent(const CallTime& time, CallClock::time_point now)
 }
 
 std::string CallTimeWarning(const CallTime& time, CallClock::time_point now) {
-  const auto left = time.ends_at ? std::chrono::ceil<std::chrono::minutes>(*time.ends_at - now).count() : 0;
+  const auto left =
+      time.ends_at ? std::chrono::ceil<std::chrono::minutes>(*time.ends_at - now).count() : 0;
   const auto minutes = std::max<std::chrono::minutes::rep>(left, 1);
-  return "Only " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") + " left in this call.";
+  return "Only " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+         " left in this call.";
 }
 
 }  // namespace term

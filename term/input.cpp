@@ -101,7 +101,9 @@ bool CallTimeUsedUp(Terminal& terminal) {
 }
 
 // The sooner of two waits in milliseconds (-1: none).
-int SoonerWait(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+int SoonerWait(int a, int b) {
+  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
 
 }  // namespace
 
@@ -156,8 +158,9 @@ std::string WaitKey(Terminal& terminal) {
       machine.end_idle_call();
       return kCarrierLostKey;
     }
-    machine.wait_for_input(WaitPort(terminal),
-                           SoonerWait(wait_ms, MillisecondsToCallTimeEvent(terminal.call_time, machine.now())));
+    machine.wait_for_input(
+        WaitPort(terminal),
+        SoonerWait(wait_ms, MillisecondsToCallTimeEvent(terminal.call_time, machine.now())));
   }
   return CallerKey(TakeCallerKeyBytes(terminal));
 }

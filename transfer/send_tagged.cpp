@@ -112,7 +112,8 @@ door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>
   const std::string command_line =
       DownloadCommand(state.config.dl_com, state.caller.com_port, kAllArguments);
   bool sent = true;
-  for (std::vector<std::string>& batch : ArgumentBatches(host_paths, machine::ArgumentRoom(command_line))) {
+  for (std::vector<std::string>& batch :
+       ArgumentBatches(host_paths, machine::ArgumentRoom(command_line))) {
     machine::ShellCommand command(command_line);
     command.arguments = std::move(batch);
     sent = state.machine.run_transfer(command, state.caller.com_port).succeeded();

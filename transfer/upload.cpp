@@ -99,11 +99,12 @@ UploadResult UploadTagFile(door::DoorState& state) {
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   DeleteTagFiles(state, tag_file_path);
   const std::string directory = door::WorkDirectoryHostPath(state);
-  machine::ShellCommand receiver(InDirectory(machine::shell_quote(directory),
-                                             UploadCommand(state.config.ul_com, state.caller.com_port)));
+  machine::ShellCommand receiver(InDirectory(
+      machine::shell_quote(directory), UploadCommand(state.config.ul_com, state.caller.com_port)));
   const std::uint64_t limit = door::UploadLimitBytes(state.config);
   receiver.write_limit = machine::WriteLimit{directory, limit};
-  const machine::CommandResult received = state.machine.run_transfer(receiver, state.caller.com_port);
+  const machine::CommandResult received =
+      state.machine.run_transfer(receiver, state.caller.com_port);
 
   if (!received.over_write_limit && TagFileAccepted(state, tag_file_path, tag_file_name)) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
@@ -118,7 +119,8 @@ UploadResult UploadTagFile(door::DoorState& state) {
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,
                 40);
   if (received.over_write_limit) {
-    term::PrintAt(state.terminal, std::string(kOverLimitMessage) + limit_text + ".", 9, 1, 1, 37, 40);
+    term::PrintAt(state.terminal, std::string(kOverLimitMessage) + limit_text + ".", 9, 1, 1, 37,
+                  40);
   }
   state.machine.pause_for_key(5000);
   return {UploadResult::Outcome::kMainMenu, {}};

@@ -75,9 +75,11 @@ void Dos::remove_unheld_directories(std::string_view parent, std::string_view pa
   if (!separated.ends_with('\\') && !separated.ends_with('/')) separated += '\\';
   for (const std::string& name : names) {
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(directory.host / name, error))) continue;
+    const auto status = std::filesystem::symlink_status(directory.host / name, error);
+    if (!std::filesystem::is_directory(status)) continue;
     // Held by nobody: its holder has ended. The hold is kept while it goes.
-    const DirectoryHold dead = DirectoryHold::take(directory.host / name, std::chrono::milliseconds(0));
+    const DirectoryHold dead =
+        DirectoryHold::take(directory.host / name, std::chrono::milliseconds(0));
     if (dead.held()) remove_tree(separated + name);
   }
 }

@@ -15,13 +15,15 @@ constexpr std::chrono::milliseconds kRetryEvery(10);
 
 }  // namespace
 
-DirectoryHold DirectoryHold::take(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
+DirectoryHold DirectoryHold::take(const std::filesystem::path& directory,
+                                  std::chrono::milliseconds wait) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {};
   const auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return DirectoryHold(fd);
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
+    const bool held_by_another = errno == EWOULDBLOCK || errno == EINTR;
+    if (!held_by_another || std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(kRetryEvery);
   }
   ::close(fd);

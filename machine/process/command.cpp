@@ -59,7 +59,7 @@ struct ChildSetUp {
   int terminal_fd;
   pid_t door;
   const std::vector<int>* withheld;
-  int null_fd;                       // /dev/null, for a withheld 0, 1 or 2
+  int null_fd;  // /dev/null, for a withheld 0, 1 or 2
   std::optional<std::uint64_t> file_size_limit;
   bool own_session;
 };
@@ -154,9 +154,9 @@ std::size_t ArgumentRoom(const std::string& command_line) {
 CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int stdout_fd,
                                bool give_terminal)
     : write_limit_(command.write_limit),
-      directory_limit_(command.write_limit
-                           ? DirectoryBytes(command.write_limit->directory) + command.write_limit->bytes
-                           : 0) {
+      directory_limit_(command.write_limit ? DirectoryBytes(command.write_limit->directory) +
+                                                 command.write_limit->bytes
+                                           : 0) {
   // What the command leaves behind comes back to the door to be reaped.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const std::string& command_line = command.line;
@@ -169,8 +169,8 @@ CommandProcess::CommandProcess(const ShellCommand& command, int stdin_fd, int st
   if (command.write_limit) file_size_limit = command.write_limit->bytes;
   std::fflush(nullptr);  // what stdio holds goes out before the command's output
   terminal_fd_ = give_terminal && !command.own_session ? ForegroundTerminal() : -1;
-  const ChildSetUp setup{argv.data(), stdin_fd, stdout_fd,       terminal_fd_,       getpid(),
-                         &command.withheld, null_fd, file_size_limit, command.own_session};
+  const ChildSetUp setup{argv.data(),       stdin_fd, stdout_fd,       terminal_fd_,       getpid(),
+                         &command.withheld, null_fd,  file_size_limit, command.own_session};
   pid_ = fork();
   if (pid_ == 0) ExecShell(setup);
   if (null_fd >= 0) ::close(null_fd);

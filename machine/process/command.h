@@ -35,7 +35,8 @@ namespace machine {
 
 // A command line and what it runs with.
 struct ShellCommand {
-  ShellCommand(std::string command_line) : line(std::move(command_line)) {}  // NOLINT: a line is a command
+  // Implicit: a command line alone is a command.
+  ShellCommand(std::string command_line) : line(std::move(command_line)) {}  // NOLINT
   ShellCommand(const char* command_line) : line(command_line) {}             // NOLINT
   std::string line;
   // The shell's positional parameters ("$@"): names that one command line

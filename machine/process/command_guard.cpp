@@ -59,7 +59,9 @@ std::uint64_t BytesBelow(int fd, int depth) {
   return total;
 }
 
-bool GroupLeft(pid_t group) { return ::kill(-group, 0) == 0; }
+bool GroupLeft(pid_t group) {
+  return ::kill(-group, 0) == 0;
+}
 
 void SleepMs(int ms) {
   timespec pause{0, ms * 1000000L};
@@ -95,7 +97,8 @@ void EndGroup(pid_t group) {
     ::sigaction(signal_number, &action, nullptr);
   }
   action.sa_handler = SIG_DFL;
-  for (const int signal_number : {SIGTERM, SIGCHLD, SIGALRM}) ::sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : {SIGTERM, SIGCHLD, SIGALRM})
+    ::sigaction(signal_number, &action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -128,7 +131,9 @@ void EndGroup(pid_t group) {
 
 }  // namespace
 
-std::uint64_t DirectoryBytes(int fd) { return BytesBelow(fd, 0); }
+std::uint64_t DirectoryBytes(int fd) {
+  return BytesBelow(fd, 0);
+}
 
 std::uint64_t DirectoryBytes(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -155,7 +160,9 @@ CommandGuard::CommandGuard(pid_t group, const std::optional<WriteLimit>& limit,
   socket_ = sockets[0];
 }
 
-CommandGuard::~CommandGuard() { release(); }
+CommandGuard::~CommandGuard() {
+  release();
+}
 
 bool CommandGuard::release() {
   if (released_ || pid_ < 0) return stopped_for_limit_;
@@ -168,7 +175,8 @@ bool CommandGuard::release() {
   do {
     waited = ::waitpid(pid_, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  stopped_for_limit_ = waited == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == kStoppedForLimit;
+  stopped_for_limit_ =
+      waited == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == kStoppedForLimit;
   return stopped_for_limit_;
 }
 

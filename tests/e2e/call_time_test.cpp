@@ -35,8 +35,10 @@ struct LogLine {
 std::vector<LogLine> LogLines(const std::string& text, const std::string& caller) {
   const std::regex pattern("> (\\d\\d):(\\d\\d):(\\d\\d)  QUIV-Door: " + caller + "(.*)\r\n");
   std::vector<LogLine> lines;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
-    lines.push_back({std::stoi((*it)[1]) * 3600 + std::stoi((*it)[2]) * 60 + std::stoi((*it)[3]), (*it)[4]});
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    lines.push_back(
+        {std::stoi((*it)[1]) * 3600 + std::stoi((*it)[2]) * 60 + std::stoi((*it)[3]), (*it)[4]});
   }
   return lines;
 }
@@ -56,7 +58,8 @@ class CallTimeTest : public ::testing::Test {
     bbs = sample_bbs::WriteSampleBbs(root.path() / "bbs", {});
     const fs::path exitinfo = bbs.host(bbs.node_dir_dos + "\\EXITINFO.BBS");
     std::string bytes = read_file_bytes(exitinfo);
-    sample_bbs::PutU16(bytes, sample_bbs::exit_info::kTimeLimit, static_cast<std::uint16_t>(minutes));
+    sample_bbs::PutU16(bytes, sample_bbs::exit_info::kTimeLimit,
+                       static_cast<std::uint16_t>(minutes));
     write_file_bytes(exitinfo, bytes);
     std::vector<std::string> lines = sample_bbs::QuivCfgLines(bbs.config);
     lines.insert(lines.end(), config_lines.begin(), config_lines.end());
@@ -75,7 +78,8 @@ class CallTimeTest : public ::testing::Test {
   }
 
   std::vector<LogLine> Log() const {
-    return LogLines(fs::exists(bbs.log_file()) ? read_file_bytes(bbs.log_file()) : "", bbs.options.caller_name);
+    return LogLines(fs::exists(bbs.log_file()) ? read_file_bytes(bbs.log_file()) : "",
+                    bbs.options.caller_name);
   }
 
   quiv_test::TempDir root{"call-time"};
@@ -109,7 +113,8 @@ TEST_F(CallTimeTest, ATransferIsNotCutWhenTheTimeRunsOut) {
   write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
   quiv_test::DoorProcess door(Options());
   ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump();
-  EXPECT_TRUE(door.wait_caller_text("Only 1 minute left in this call.")) << door.caller_screen().dump();
+  EXPECT_TRUE(door.wait_caller_text("Only 1 minute left in this call."))
+      << door.caller_screen().dump();
   door.send_caller("U");
   ASSERT_TRUE(door.wait_caller_text("Please Upload: ")) << door.caller_screen().dump();
   door.send_caller("\r");

@@ -101,7 +101,9 @@ class CommandBoundsTest : public ::testing::Test {
   }
   fs::path caller_dir() const { return root.path() / "caller"; }
   fs::path door_dir() const { return bbs.host("C:\\QUIV"); }
-  std::string log_text() const { return fs::exists(bbs.log_file()) ? read_file_bytes(bbs.log_file()) : ""; }
+  std::string log_text() const {
+    return fs::exists(bbs.log_file()) ? read_file_bytes(bbs.log_file()) : "";
+  }
   std::string peer_errors() const {
     return fs::exists(caller_dir() / "peer.err") ? read_file_bytes(caller_dir() / "peer.err") : "";
   }
@@ -146,7 +148,8 @@ class CommandBoundsTest : public ::testing::Test {
 TEST_F(CommandBoundsTest, ADoorKilledWithSigkillLeavesNothingRunning) {
   constexpr int kHandle = 5;
   for (const char* after : {"", "; true"}) {
-    SCOPED_TRACE(*after ? "the receiver inside a list" : "the receiver as the shell's last command");
+    SCOPED_TRACE(*after ? "the receiver inside a list"
+                        : "the receiver as the shell's last command");
     Write();
     bbs.config.ul_com += after;
     WriteConfig();
@@ -154,12 +157,14 @@ TEST_F(CommandBoundsTest, ADoorKilledWithSigkillLeavesNothingRunning) {
     StartUpload(*door);
     // The receiver's first ZMODEM header: it holds the line now.
     ASSERT_TRUE(door->wait_until([&] {
-      return door->caller_bytes().find("**\x18"
-                                       "B01") != std::string::npos;
+      return door->caller_bytes().find(
+                 "**\x18"
+                 "B01") != std::string::npos;
     })) << door->stderr_text();
     ASSERT_TRUE(quiv_test::FindCallWorkDirectory(door_dir()).has_value());
     kill(door->pid(), SIGKILL);
-    EXPECT_TRUE(LineClosesWithin(door->caller_fd(), 8000)) << "a program of the door still holds the socket";
+    EXPECT_TRUE(LineClosesWithin(door->caller_fd(), 8000))
+        << "a program of the door still holds the socket";
     EXPECT_EQ(door->wait_exit(), 128 + SIGKILL);
     EXPECT_EQ(quiv_test::CallWorkDirectories(door_dir()).size(), 1u);
     door.reset();
@@ -190,7 +195,8 @@ TEST_F(CommandBoundsTest, TheArchiverCannotWriteToTheCaller) {
     door->send_caller("D");
     ASSERT_TRUE(door->wait_caller_text("Days to scan back:")) << door->caller_screen().dump();
     door->send_caller("\r");
-    ASSERT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs)) << door->caller_screen().dump();
+    ASSERT_TRUE(door->wait_caller_text("] to cancel.", kPackTimeoutMs))
+        << door->caller_screen().dump();
     EXPECT_EQ(door->caller_bytes().find("ARCHIVER-WAS-HERE"), std::string::npos);
     door->send_caller("\x1b");
     Quit(*door);
@@ -242,14 +248,16 @@ TEST_F(CommandBoundsTest, SendTaggedSendsEveryFileHoweverLongTheirPaths) {
     auto door = std::make_unique<DoorProcess>(options);
     ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
     StartUpload(*door);
-    ASSERT_EQ(quiv_test::RunOnCallerLine(*door, {"sz", "-q", "QUIVStar.NEW"}, caller_dir()), 0) << peer_errors();
+    ASSERT_EQ(quiv_test::RunOnCallerLine(*door, {"sz", "-q", "QUIVStar.NEW"}, caller_dir()), 0)
+        << peer_errors();
     ASSERT_TRUE(door->wait_caller_text("] to skip them.")) << door->caller_screen().dump();
     door->send_caller("\r");
     const fs::path received = caller_dir() / "received";
     fs::create_directories(received);
     for (int session = 0; session < c.sessions; ++session) {
       EXPECT_EQ(quiv_test::RunOnCallerLine(*door, {"rz", "-q", "-y"}, received), 0)
-          << "session " << session << " caller: " << peer_errors() << "door: " << door->stderr_text();
+          << "session " << session << " caller: " << peer_errors()
+          << "door: " << door->stderr_text();
     }
     int missing = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -260,7 +268,8 @@ TEST_F(CommandBoundsTest, SendTaggedSendsEveryFileHoweverLongTheirPaths) {
     }
     EXPECT_EQ(missing, 0);
     Quit(*door);
-    EXPECT_NE(log_text().find("John Caller D/Led 1000 tagged files: "), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("John Caller D/Led 1000 tagged files: "), std::string::npos)
+        << log_text();
   }
 }
 
@@ -298,15 +307,19 @@ TEST_F(CommandBoundsTest, AnUploadStopsAtItsLimit) {
       std::uintmax_t bytes = 0;
       if (const auto work = quiv_test::FindCallWorkDirectory(door_dir())) {
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(*work, error)) bytes += entry.file_size(error);
+        for (const auto& entry : fs::directory_iterator(*work, error))
+          bytes += entry.file_size(error);
       }
       return bytes;
     };
-    quiv_test::RunOnCallerLine(*door, argv, caller_dir(), [&] { return received_bytes() >= 48 * 1024; });
+    quiv_test::RunOnCallerLine(*door, argv, caller_dir(),
+                               [&] { return received_bytes() >= 48 * 1024; });
     EXPECT_TRUE(door->wait_until([&] {
-      return door->caller_bytes().find("The upload was stopped at its limit of 64 KB.") != std::string::npos;
+      return door->caller_bytes().find("The upload was stopped at its limit of 64 KB.") !=
+             std::string::npos;
     })) << door->caller_screen().dump();
-    EXPECT_NE(log_text().find("John Caller Upload stopped at its limit of 64 KB\r\n"), std::string::npos)
+    EXPECT_NE(log_text().find("John Caller Upload stopped at its limit of 64 KB\r\n"),
+              std::string::npos)
         << log_text();
     EXPECT_EQ(log_text().find("U/Led"), std::string::npos) << log_text();
     EXPECT_FALSE(fs::exists(bbs.host("C:\\RA\\TAGS\\BBSTAGFL.1")));

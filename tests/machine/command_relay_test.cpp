@@ -212,10 +212,11 @@ TEST_F(CommandRelayTest, ACommandThatIsNoTransferNeverReachesTheCaller) {
       if (c.on_stdio && dup2(sockets.door, STDIN_FILENO) < 0) return 91;
       if (c.on_stdio && dup2(sockets.door, STDERR_FILENO) < 0) return 93;
       Machine machine(machine::DriveTable{}, machine::make_null_console());
-      machine.ports().attach(1, machine::open_line((c.on_stdio ? "stdio"s : sockets.setting()) + c.options));
+      machine.ports().attach(
+          1, machine::open_line((c.on_stdio ? "stdio"s : sockets.setting()) + c.options));
       const std::string n = std::to_string(sockets.door);
-      return machine.run_command("printf a; printf b >&2; printf c >&" + n + "; printf d >&0; echo > " +
-                                 machine::shell_quote(ran))
+      return machine.run_command("printf a; printf b >&2; printf c >&" + n +
+                                 "; printf d >&0; echo > " + machine::shell_quote(ran))
                      .succeeded()
                  ? 0
                  : 92;
@@ -240,7 +241,9 @@ TEST_F(CommandRelayTest, ARelayedTransferHasNoDescriptorOfTheLine) {
     }
     Machine machine(machine::DriveTable{}, machine::make_null_console());
     machine.ports().attach(1, machine::open_line("stdio,telnet"));
-    return machine.run_transfer("printf ok; printf RAW >&2; printf RAW 2>/dev/null >&" + std::to_string(sockets.door) + "; true", 1)
+    return machine.run_transfer("printf ok; printf RAW >&2; printf RAW 2>/dev/null >&" +
+                                    std::to_string(sockets.door) + "; true",
+                                1)
                    .succeeded()
                ? 0
                : 92;

@@ -45,7 +45,8 @@ TEST(CallTime, TheWarningCountsTheMinutesLeft) {
   const term::CallClock::time_point start{};
   const term::CallTime time = term::KeepCallTime(5, start);
   EXPECT_EQ(term::CallTimeWarning(time, start + minutes(3)), "Only 2 minutes left in this call.");
-  EXPECT_EQ(term::CallTimeWarning(time, start + minutes(4) + seconds(10)), "Only 1 minute left in this call.");
+  EXPECT_EQ(term::CallTimeWarning(time, start + minutes(4) + seconds(10)),
+            "Only 1 minute left in this call.");
 }
 
 }  // namespace

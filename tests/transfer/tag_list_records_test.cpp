@@ -89,7 +89,8 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
   const Case cases[] = {
       {"plain", MakeTagRecord("GAME.ZIP", 2), {8, 'G', 'A', 'M', 'E', '.', 'Z', 'I', 'P'}},
       {"bytes after the name are not copied", garbage_after_name, {4, 'A', 'B', 'C', 'D'}},
-      {"twelve characters", MakeTagRecord("ABCDEFGH.ZIP", 1),
+      {"twelve characters",
+       MakeTagRecord("ABCDEFGH.ZIP", 1),
        {12, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '.', 'Z', 'I', 'P'}},
   };
   for (const Case& c : cases) {
@@ -102,13 +103,14 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
 }
 
 TEST(BbstagflNameRecord, SkipsRecordsThatNameNoDosFile) {
-  for (const char* name : {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?", "..", "", "\x1b[2J",
-                           "A B", "NAME.TOOLONG"}) {
+  for (const char* name :
+       {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?", "..", "", "\x1b[2J", "A B", "NAME.TOOLONG"}) {
     EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord(name, 1)).has_value()) << name;
   }
   // Length bytes past the name field reach the area bytes.
   for (const int length : {13, 14, 200}) {
-    EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, length)).has_value())
+    EXPECT_FALSE(
+        transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, length)).has_value())
         << length;
   }
 }

@@ -21,14 +21,16 @@ class UploadWorld : public transfer_test::DoorWorld {
  public:
   // The bytes are taken from `records` repeated (a record naming a file).
   void receiver_leaves(const std::string& name, std::size_t bytes,
-                       const transfer::TagRecord& record = transfer_test::MakeTagRecord("GAME.ZIP", 1)) {
+                       const transfer::TagRecord& record = transfer_test::MakeTagRecord("GAME.ZIP",
+                                                                                        1)) {
     const fs::path source = host("records.bin");
     std::string repeated;
     while (repeated.size() < bytes) repeated.append(record.begin(), record.end());
     write_file_bytes(source, repeated);
     state->config.ul_com = "printf '[%s]' '$1' > ran.txt";
     if (!name.empty()) {
-      state->config.ul_com += "; head -c " + std::to_string(bytes) + " '" + source.string() + "' > " + name;
+      state->config.ul_com +=
+          "; head -c " + std::to_string(bytes) + " '" + source.string() + "' > " + name;
     }
   }
   bool ran() const { return fs::exists(call_dir() / "ran.txt"); }
@@ -49,8 +51,10 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
   };
   const Case cases[] = {
       {"three records", "QUIVStar.NEW", 45, true},
-      {"three records naming no DOS file", "QUIVStar.NEW", 45, false, transfer_test::MakeTagRecord("\x1b[2J", 1)},
-      {"three records without names", "QUIVStar.NEW", 45, false, transfer_test::MakeTagRecord("", 1)},
+      {"three records naming no DOS file", "QUIVStar.NEW", 45, false,
+       transfer_test::MakeTagRecord("\x1b[2J", 1)},
+      {"three records without names", "QUIVStar.NEW", 45, false,
+       transfer_test::MakeTagRecord("", 1)},
       {"one record, name in another case", "quivstar.new", 15, true},
       {"44 bytes", "QUIVStar.NEW", 44, false},
       {"empty", "QUIVStar.NEW", 0, false},
@@ -192,8 +196,10 @@ TEST(UploadTagFile, AReceiverIsStoppedAtItsLimit) {
     EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
     EXPECT_FALSE(fs::exists(w.call_dir() / "QUIVStar.NEW"));
     EXPECT_EQ(w.screen_text(9, 1, 45), "The upload was stopped at its limit of 64 KB.");
-    EXPECT_NE(w.line->output.find("The upload was stopped at its limit of 64 KB."), std::string::npos);
-    EXPECT_NE(w.log_text().find("Ann Tagger Upload stopped at its limit of 64 KB\r\n"), std::string::npos)
+    EXPECT_NE(w.line->output.find("The upload was stopped at its limit of 64 KB."),
+              std::string::npos);
+    EXPECT_NE(w.log_text().find("Ann Tagger Upload stopped at its limit of 64 KB\r\n"),
+              std::string::npos)
         << w.log_text();
     std::uintmax_t written = 0;
     for (const auto& entry : fs::recursive_directory_iterator(w.call_dir())) {
