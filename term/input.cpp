@@ -81,7 +81,8 @@ void TellCaller(Terminal& terminal, std::string_view text) {
   terminal.machine.flush();
 }
 
-// The caller's time at a prompt: the warning once, and true once it is used up.
+// The caller's time at a prompt: the warning once, and true once it is used
+// up, told each time (a screen may have been drawn over it since).
 bool CallTimeUsedUp(Terminal& terminal) {
   CallTime& time = terminal.call_time;
   const auto now = terminal.machine.now();
@@ -92,12 +93,19 @@ bool CallTimeUsedUp(Terminal& terminal) {
       break;
     case CallTimeEvent::kUsedUp:
       time.used_up = true;
-      TellCaller(terminal, kCallTimeUsedUp);
       break;
     case CallTimeEvent::kNone:
       break;
   }
+  if (time.used_up) TellCaller(terminal, kCallTimeUsedUp);
   return time.used_up;
+}
+
+// After the idle limit, each prompt tells why the call ends.
+void TellIdleEnd(Terminal& terminal) {
+  if (terminal.machine.idle_call_ended()) {
+    TellCaller(terminal, IdleEndNotice(terminal.machine.idle_limit()));
+  }
 }
 
 // The sooner of two waits in milliseconds (-1: none).
@@ -141,7 +149,10 @@ std::string WaitKey(Terminal& terminal) {
     if (CallTimeUsedUp(terminal)) return kCarrierLostKey;
     const std::string key = ReadLocalKey(machine);
     if (terminal.remote()) {
-      if (CarrierPresent(terminal) == 0) return kCarrierLostKey;
+      if (CarrierPresent(terminal) == 0) {
+        TellIdleEnd(terminal);
+        return kCarrierLostKey;
+      }
       if (!key.empty()) return key;
       if (!terminal.type_ahead.empty() || ReceiveReady(terminal)) break;
     } else {
@@ -149,13 +160,14 @@ std::string WaitKey(Terminal& terminal) {
       // A hang-up signal ends a local call too, and so does a call that
       // has no keyboard at all: no key could ever end the wait.
       if (machine.hung_up() || machine.idle_call_ended() || !machine.keyboard_present()) {
+        TellIdleEnd(terminal);
         return kCarrierLostKey;
       }
     }
     const int wait_ms = IdleMillisecondsLeft(machine, start);
     if (wait_ms == 0) {
-      TellCaller(terminal, IdleEndNotice(machine.idle_limit()));
       machine.end_idle_call();
+      TellIdleEnd(terminal);
       return kCarrierLostKey;
     }
     machine.wait_for_input(

@@ -129,6 +129,34 @@ TEST_F(CallTimeTest, ATransferIsNotCutWhenTheTimeRunsOut) {
   EXPECT_EQ(lines.back().event, " Time limit of 1 minute used up, call ended");
 }
 
+// The download prompt goes back to the menu when the call ends: the menu is
+// drawn once more, and still says why.
+TEST_F(CallTimeTest, TheLastScreenSaysWhyTheCallEnded) {
+  struct Case {
+    const char* label;
+    int minutes;
+    const char* idle_minutes;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"time used up", 3, "0", "Your time is up: the call ends now."},
+      {"idle", 0, "2", "No key for 2 minutes: the call ends now."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write(c.minutes, {});
+    quiv_test::DoorProcess door(Options(c.idle_minutes));
+    ASSERT_TRUE(door.wait_caller_text(kMenuText)) << door.caller_screen().dump();
+    door.send_caller("D");
+    ASSERT_TRUE(door.wait_caller_text("Days to scan back:")) << door.caller_screen().dump();
+    door.send_caller("\r");
+    ASSERT_TRUE(door.wait_caller_text("] to cancel.", kFakeTimeoutMs)) << door.caller_screen().dump();
+    EXPECT_EQ(door.wait_exit(kFakeTimeoutMs), 0);
+    EXPECT_TRUE(door.caller_screen().contains(kMenuText)) << door.caller_screen().dump();
+    EXPECT_TRUE(door.caller_screen().contains(c.told)) << door.caller_screen().dump();
+  }
+}
+
 // TIME_LIMIT=no: the minutes are shown on the status bar only; an idle
 // caller still goes at the idle limit, and is told so.
 TEST_F(CallTimeTest, TimeLimitNoKeepsNoTime) {
