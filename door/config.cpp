@@ -1,6 +1,8 @@
 #include "door/config.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "door/diagnosis.h"
 #include "door/exits.h"
@@ -15,7 +17,7 @@ struct ConfigKey {
   std::string DoorConfig::*value;
 };
 
-constexpr std::array<ConfigKey, 10> kConfigKeys{{
+constexpr std::array<ConfigKey, 12> kConfigKeys{{
     {"RA_DIR=", &DoorConfig::ra_dir},
     {"QUIV_DIR=", &DoorConfig::quiv_dir},
     {"TAG_DIR=", &DoorConfig::tag_dir},
@@ -26,7 +28,20 @@ constexpr std::array<ConfigKey, 10> kConfigKeys{{
     {"BBS_NAME=", &DoorConfig::bbs_name},
     {"SEND_TAGGED=", &DoorConfig::send_tagged},
     {"READER_PAGE=", &DoorConfig::reader_page},
+    {"UL_LIMIT_KB=", &DoorConfig::ul_limit_kb},
+    {"TIME_LIMIT=", &DoorConfig::time_limit},
 }};
+
+// UL_LIMIT_KB='s value, when it is one.
+std::optional<std::uint64_t> UploadLimitKb(std::string_view text) {
+  if (text.empty() || text.size() > 10 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::uint64_t kb = std::stoull(std::string(text));
+  if (kb < 1 || kb > kLargestUploadLimitKb) return std::nullopt;
+  return kb;
+}
 
 constexpr std::size_t kShortestProgramDirectory = 4;
 // Find-first's mask for normal, hidden and system files.
@@ -124,7 +139,23 @@ std::string ConfigProblem(const DoorConfig& config) {
   }
   if (config.dl_com.empty()) return "DL_COM= is missing or empty";
   if (config.comp_util.empty()) return "COMP_UTIL= is missing or empty";
+  if (!config.ul_limit_kb.empty() && !UploadLimitKb(config.ul_limit_kb)) {
+    return "UL_LIMIT_KB= is \"" + config.ul_limit_kb +
+           "\", not a whole number of kilobytes from 1 to " + std::to_string(kLargestUploadLimitKb);
+  }
+  const std::string time_limit = UpperCaseAscii(config.time_limit);
+  if (!time_limit.empty() && time_limit != "YES" && time_limit != "NO") {
+    return "TIME_LIMIT= is \"" + config.time_limit + "\", not yes or no";
+  }
   return {};
+}
+
+std::uint64_t UploadLimitBytes(const DoorConfig& config) {
+  return UploadLimitKb(config.ul_limit_kb).value_or(kDefaultUploadLimitKb) * 1024;
+}
+
+bool KeepsCallerTime(const DoorConfig& config) {
+  return UpperCaseAscii(config.time_limit) != "NO";
 }
 
 bool SendsTaggedFiles(const DoorConfig& config) {

@@ -5,6 +5,7 @@
 // written here ("=" included); the value is the rest with trailing blanks
 // removed, and a later line for a key wins. Every other line is a comment.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ bool ConfigIsValid(const DoorConfig& config);
 bool SendsTaggedFiles(const DoorConfig& config);
 // READER_PAGE=yes, in any case.
 bool PacksReaderPage(const DoorConfig& config);
+// What one upload may write (UL_LIMIT_KB=, in KiB, default 1024), in bytes.
+inline constexpr std::uint64_t kDefaultUploadLimitKb = 1024;
+inline constexpr std::uint64_t kLargestUploadLimitKb = 4 * 1024 * 1024;
+std::uint64_t UploadLimitBytes(const DoorConfig& config);
+// The caller's time is kept unless TIME_LIMIT=no (in any case).
+bool KeepsCallerTime(const DoorConfig& config);
 // What is wrong, naming the key ("METHOD= is \"fdb\", not FBBS or FDB");
 // empty for a valid configuration.
 std::string ConfigProblem(const DoorConfig& config);

@@ -24,6 +24,8 @@ struct DoorConfig {
   std::string bbs_name;     // for a BBS whose drop file carries none (DOOR32.SYS)
   std::string send_tagged;  // "yes": the tagged files are offered after a tag file
   std::string reader_page;  // "yes": the packet carries the reader's web page
+  std::string ul_limit_kb;  // what one upload may write, in KiB; "": the default
+  std::string time_limit;   // "no": the caller's time is not kept
 };
 
 struct CallerRecord {
@@ -86,6 +88,7 @@ struct DoorState {
   // Log events of start-up (which drop file, a warning), written once the
   // log is known.
   std::vector<std::string> startup_events;
+  machine::DirectoryHold work_dir_hold;  // held while the call lives (work_directory.h)
 
   term::StatusValues status_values() const;
 };

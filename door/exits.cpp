@@ -55,7 +55,13 @@ int ErrorNumberOf(const std::exception& failure) {
 }
 
 void NormalExit(DoorState& state) {
-  if (state.machine.idle_call_ended()) {
+  if (state.terminal.call_time.used_up) {
+    const int minutes = state.terminal.call_time.minutes;
+    EvenIfItFails([&] {
+      WriteLogLine(state, " Time limit of " + std::to_string(minutes) +
+                              (minutes == 1 ? " minute" : " minutes") + " used up, call ended");
+    });
+  } else if (state.machine.idle_call_ended()) {
     const auto minutes = state.machine.idle_limit().count();
     EvenIfItFails([&] {
       WriteLogLine(state, " Idle for " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +

@@ -13,6 +13,7 @@
 #include "door/ra_data.h"
 #include "door/user_file.h"
 #include "machine/line/setting.h"
+#include "door/work_directory.h"
 #include "term/serial_port.h"
 #include "term/status_bar.h"
 
@@ -89,6 +90,18 @@ void AskCallersTerminal(DoorState& state) {
                                        : " Terminal taken as code page 437 (it did not answer as UTF-8)");
 }
 
+// The minutes the drop file gives (their leading digits), kept from now on
+// unless TIME_LIMIT=no; none are kept when it gives none.
+void KeepCallerTime(DoorState& state) {
+  if (!KeepsCallerTime(state.config)) return;
+  int minutes = 0;
+  for (const char c : state.caller.time_limit) {
+    if (c < '0' || c > '9' || minutes > 99999) break;
+    minutes = minutes * 10 + (c - '0');
+  }
+  state.terminal.call_time = term::KeepCallTime(minutes, state.machine.now());
+}
+
 }  // namespace
 
 std::string NoUartMessage(int com_port, int port_base) {
@@ -101,6 +114,7 @@ std::string NoUartMessage(int com_port, int port_base) {
 void RunStartup(DoorState& state, std::string_view command_tail) {
   state.areas.clear();
   ReadConfig(state);
+  RemoveDeadCallsWorkDirectories(state);
   ReadCommandLine(state, command_tail);
   const DropFileChoice drop_file = FindDropFile(state);
   // Said only where there was a choice to make.
@@ -115,6 +129,7 @@ void RunStartup(DoorState& state, std::string_view command_tail) {
   ChooseCallerPort(state, drop_file);
   TakeConsoleForLocalCall(state);
   AskCallersTerminal(state);
+  KeepCallerTime(state);
   term::ArmFunctionKeys(state.machine, state.status_values());
   FindOrCreateUserRecord(state);
   ReadLogFileName(state);

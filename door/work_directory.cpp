@@ -17,6 +17,7 @@ std::string FreshName(std::mt19937& random) {
 }
 
 constexpr int kNameAttempts = 64;
+constexpr std::string_view kWorkDirectoryPattern = "WORK????";
 
 }  // namespace
 
@@ -26,7 +27,7 @@ const std::string& WorkDirectory(DoorState& state) {
   machine::DosErrorCode error = machine::DosErrorCode::kNone;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string path = state.config.quiv_dir + FreshName(random);
-    error = state.machine.dos().make_private_directory(path);
+    error = state.machine.dos().make_held_directory(path, state.work_dir_hold);
     if (error == machine::DosErrorCode::kNone) {
       state.work_dir = path + "\\";
       return state.work_dir;
@@ -56,6 +57,17 @@ void RemoveWorkDirectory(DoorState& state) {
     // Ending the door matters more than a directory left behind.
   }
   state.work_dir.clear();
+  state.work_dir_hold = {};
+}
+
+void RemoveDeadCallsWorkDirectories(DoorState& state) {
+  try {
+    std::string quiv_dir = state.config.quiv_dir;
+    if (quiv_dir.ends_with('\\')) quiv_dir.pop_back();
+    state.machine.dos().remove_unheld_directories(quiv_dir, kWorkDirectoryPattern);
+  } catch (...) {
+    // Old directories left are no reason to turn a caller away.
+  }
 }
 
 }  // namespace door

@@ -5,7 +5,9 @@
 // sends lands where the door or the BBS reads files.
 //
 // It is made on first use with a fresh name (only this user may enter it)
-// and removed with all it holds on every way the door ends.
+// and removed with all it holds on every way the door ends. The door holds it
+// while the call lives, so that a door that was killed, and could remove
+// nothing, leaves a directory that the next start takes away.
 
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ std::string WorkPath(DoorState& state, std::string_view name);
 std::string WorkDirectoryHostPath(DoorState& state);
 // Removes the work directory, if any; ignores every error.
 void RemoveWorkDirectory(DoorState& state);
+// Removes the work directories in QUIV_DIR that no living call holds (their
+// doors were killed); ignores every error.
+void RemoveDeadCallsWorkDirectories(DoorState& state);
 
 // Removes the work directory when it goes out of scope, whatever way the
 // door ends.

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "machine/line/coded_line.h"
 #include "machine/line/host_line.h"
 #include "machine/line/setting.h"
+#include "machine/line_descriptors.h"
 #include "machine/process/command.h"
 #include "machine/process/command_relay.h"
 
@@ -227,36 +229,37 @@ bool Machine::pause_for_key(int ms) {
   }
 }
 
-CommandResult Machine::run_command(const std::string& command_line) {
-  // A command's standard I/O must not be a line with options: on such a
-  // line it runs relayed, like a transfer.
-  CodedLine* coded = nullptr;
-  for (const std::uint16_t base : PortBus::kStandardBases) {
-    Uart* uart = ports_.uart_at(base);
-    auto* line = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
-    if (line != nullptr &&
-        (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
-      coded = line;
-    }
-  }
-  return run_on(command_line, coded);
+CommandResult Machine::run_command(const ShellCommand& command) {
+  ShellCommand withheld = command;
+  const std::vector<int> line_fds = LineDescriptors(ports_);
+  withheld.withheld.insert(withheld.withheld.end(), line_fds.begin(), line_fds.end());
+  withheld.own_session = LineIsControllingTerminal(line_fds);
+  return run_on(withheld, nullptr);
 }
 
-CommandResult Machine::run_transfer(const std::string& command_line, int com_port) {
+CommandResult Machine::run_transfer(const ShellCommand& command, int com_port) {
   Uart* uart = com_uart(com_port);
-  if (uart == nullptr) return run_command(command_line);
-  const CommandResult result = run_on(command_line, dynamic_cast<CodedLine*>(&uart->line()));
+  if (uart == nullptr) return run_command(command);
+  auto* relayed_line = dynamic_cast<CodedLine*>(&uart->line());
+  ShellCommand transfer = command;
+  if (relayed_line != nullptr) {
+    // The program speaks through the relay's pipes only: a standard error
+    // that is the line (inetd's) would put its words raw on the wire.
+    const std::vector<int> line_fds = LineDescriptors(ports_);
+    transfer.withheld.insert(transfer.withheld.end(), line_fds.begin(), line_fds.end());
+  }
+  const CommandResult result = run_on(transfer, relayed_line);
   drop_until_quiet(*uart);
   return result;
 }
 
-CommandResult Machine::run_on(const std::string& command_line, CodedLine* relayed_line) {
+CommandResult Machine::run_on(const ShellCommand& command, CodedLine* relayed_line) {
   flush();
   console_->suspend();
   CommandResult result;
   try {
-    result = relayed_line != nullptr ? relay_command(command_line, *relayed_line)
-                                     : run_shell_command(command_line);
+    result = relayed_line != nullptr ? relay_command(command, *relayed_line)
+                                     : run_shell_command(command);
   } catch (...) {
     console_->resume(screen_);
     throw;

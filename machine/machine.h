@@ -98,16 +98,17 @@ class Machine {
   bool pause_for_key(int ms);
 
   // Runs a command line through /bin/sh -c in the current directory and waits
-  // for it; the console is handed back meanwhile. A hang-up ends it. When a
-  // line with options is the door's standard I/O, the command's standard
-  // I/O is relayed through it instead.
-  CommandResult run_command(const std::string& command_line);
+  // for it; the console is handed back meanwhile. A hang-up ends it. It is no
+  // transfer, so it gets no descriptor of a caller's line: one of standard
+  // I/O that is such a line is /dev/null for it; where the door's
+  // controlling terminal is such a line, it runs in a session of its own.
+  CommandResult run_command(const ShellCommand& command);
   // A transfer program for the caller on COM `com_port` (0: a local call).
   // On a line with options it runs on pipes relayed through the line's
-  // codec. Afterwards the line must have been quiet for half a second (3 s
-  // at most): the caller's transfer program is still finishing, and what it
-  // sends meanwhile is dropped.
-  CommandResult run_transfer(const std::string& command_line, int com_port);
+  // codec, with no descriptor of the line itself. Afterwards the line must
+  // have been quiet for half a second (3 s at most): the caller's transfer
+  // program is still finishing, and what it sends meanwhile is dropped.
+  CommandResult run_transfer(const ShellCommand& command, int com_port);
 
   // The local bell.
   void beep();
@@ -143,7 +144,7 @@ class Machine {
   void wait_on(int line_fd, int timeout_ms);
   void open_ports(const std::array<std::string, 4>& com_lines);
   void drop_until_quiet(Uart& uart);
-  CommandResult run_on(const std::string& command_line, CodedLine* relayed_line);
+  CommandResult run_on(const ShellCommand& command, CodedLine* relayed_line);
 
   Uart* com_uart(int number);
 

@@ -69,7 +69,57 @@ int IdleMillisecondsLeft(const machine::Machine& machine, std::chrono::steady_cl
   return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), kLongestWaitMs));
 }
 
+// A word to the caller at a prompt, on the row below every screen's text;
+// the prompt's cursor goes back where it was.
+constexpr int kNoticeRow = 23;
+void TellCaller(Terminal& terminal, std::string_view text) {
+  const machine::ScreenBuffer& screen = terminal.machine.screen();
+  const int row = screen.cursor_row();
+  const int column = screen.cursor_column();
+  PrintAt(terminal, text, kNoticeRow, 1, 1, 33, 40);
+  PrintAt(terminal, "", row, column, 1, 37, 40);
+  terminal.machine.flush();
+}
+
+// The caller's time at a prompt: the warning once, and true once it is used
+// up, told each time (a screen may have been drawn over it since).
+bool CallTimeUsedUp(Terminal& terminal) {
+  CallTime& time = terminal.call_time;
+  const auto now = terminal.machine.now();
+  switch (CallTimeEventAt(time, now)) {
+    case CallTimeEvent::kWarning:
+      time.warned = true;
+      TellCaller(terminal, CallTimeWarning(time, now));
+      break;
+    case CallTimeEvent::kUsedUp:
+      time.used_up = true;
+      break;
+    case CallTimeEvent::kNone:
+      break;
+  }
+  if (time.used_up) TellCaller(terminal, kCallTimeUsedUp);
+  return time.used_up;
+}
+
+// After the idle limit, each prompt tells why the call ends.
+void TellIdleEnd(Terminal& terminal) {
+  if (terminal.machine.idle_call_ended()) {
+    TellCaller(terminal, IdleEndNotice(terminal.machine.idle_limit()));
+  }
+}
+
+// The sooner of two waits in milliseconds (-1: none).
+int SoonerWait(int a, int b) {
+  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
 }  // namespace
+
+std::string IdleEndNotice(std::chrono::minutes limit) {
+  const auto minutes = limit.count();
+  return "No key for " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+         ": the call ends now.";
+}
 
 std::string CallerKey(std::string received) {
   // Application cursor mode sends ESC "O" where the normal mode sends ESC "[".
@@ -96,9 +146,13 @@ std::string WaitKey(Terminal& terminal) {
   machine::Machine& machine = terminal.machine;
   const auto start = machine.now();
   for (;;) {
+    if (CallTimeUsedUp(terminal)) return kCarrierLostKey;
     const std::string key = ReadLocalKey(machine);
     if (terminal.remote()) {
-      if (CarrierPresent(terminal) == 0) return kCarrierLostKey;
+      if (CarrierPresent(terminal) == 0) {
+        TellIdleEnd(terminal);
+        return kCarrierLostKey;
+      }
       if (!key.empty()) return key;
       if (!terminal.type_ahead.empty() || ReceiveReady(terminal)) break;
     } else {
@@ -106,15 +160,19 @@ std::string WaitKey(Terminal& terminal) {
       // A hang-up signal ends a local call too, and so does a call that
       // has no keyboard at all: no key could ever end the wait.
       if (machine.hung_up() || machine.idle_call_ended() || !machine.keyboard_present()) {
+        TellIdleEnd(terminal);
         return kCarrierLostKey;
       }
     }
     const int wait_ms = IdleMillisecondsLeft(machine, start);
     if (wait_ms == 0) {
       machine.end_idle_call();
+      TellIdleEnd(terminal);
       return kCarrierLostKey;
     }
-    machine.wait_for_input(WaitPort(terminal), wait_ms);
+    machine.wait_for_input(
+        WaitPort(terminal),
+        SoonerWait(wait_ms, MillisecondsToCallTimeEvent(terminal.call_time, machine.now())));
   }
   return CallerKey(TakeCallerKeyBytes(terminal));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Keys from the local keyboard and from the caller.
 
+#include <chrono>
 #include <string>
 
 #include "term/terminal.h"
@@ -18,10 +19,15 @@ inline const std::string kBackspace(1, '\b');
 // cursor keys as "A".."D"; an unrecognised sequence as the empty key; the
 // carrier-lost key once the caller's carrier is gone, when a local call has
 // no keyboard, and when the machine's idle limit passes without a key (the
-// call then ends for good: Machine::idle_call_ended).
+// call then ends for good: Machine::idle_call_ended, the caller told so),
+// and when the caller's time is used up (call_time.h; Terminal::call_time
+// then tells, and every later wait returns it at once).
 // The caller's bytes are taken one key at a time: what arrived with a key
 // waits in the type-ahead for the next call.
 std::string WaitKey(Terminal& terminal);
+
+// What the caller is told when the idle limit ends the call.
+std::string IdleEndNotice(std::chrono::minutes limit);
 
 // The key that the caller's received bytes make: ESC "[" x and ESC "O" x
 // (x from A to D) give x, a run of ESC gives ESC, any other text with an ESC

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "term/call_time.h"
 
 namespace term {
 
@@ -17,6 +18,8 @@ struct Terminal {
   // The caller's bytes read from the line but not yet taken as keys, in
   // arrival order: what came together with the last key.
   std::string type_ahead;
+  // The caller's time, kept at the prompts (call_time.h).
+  CallTime call_time;
 
   bool remote() const { return port_base > 0; }
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "door/log.h"
-#include "machine/dos/path.h"
+#include "machine/process/command.h"
 #include "term/input.h"
 #include "term/screen_output.h"
 #include "term/status_bar.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr int kFirstListRow = 4;
 constexpr int kListRows = 14;
 constexpr int kSizeColumn = 15;
+// "$2" of DL_COM: every positional parameter, each one word.
+constexpr std::string_view kAllArguments = "\"$@\"";
 
 void DrawOffer(term::Terminal& t, const std::vector<TaggedFile>& files, std::uint64_t total) {
   term::PrintAt(t, "Tagged files:", 2, 1, 1, 37, 44);
@@ -65,13 +70,20 @@ std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::str
   return files;
 }
 
-std::string QuotedPathList(const std::vector<std::string>& host_paths) {
-  std::string list;
-  for (const std::string& path : host_paths) {
-    if (!list.empty()) list += ' ';
-    list += machine::shell_quote(path);
+std::vector<std::vector<std::string>> ArgumentBatches(const std::vector<std::string>& paths,
+                                                      std::size_t room) {
+  std::vector<std::vector<std::string>> batches;
+  std::size_t used = 0;
+  for (const std::string& path : paths) {
+    const std::size_t cost = path.size() + 1 + sizeof(char*);
+    if (batches.empty() || used + cost > room) {
+      batches.emplace_back();
+      used = 0;
+    }
+    batches.back().push_back(path);
+    used += cost;
   }
-  return list;
+  return batches;
 }
 
 door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>& files) {
@@ -98,9 +110,16 @@ door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>
   for (const TaggedFile& file : files) {
     host_paths.push_back(state.machine.dos().host_path(file.dos_path).string());
   }
-  const machine::CommandResult sent = state.machine.run_transfer(
-      DownloadCommand(state.config.dl_com, state.caller.com_port, QuotedPathList(host_paths)),
-      state.caller.com_port);
+  const std::string command_line =
+      DownloadCommand(state.config.dl_com, state.caller.com_port, kAllArguments);
+  machine::CommandResult sent;
+  for (std::vector<std::string>& batch :
+       ArgumentBatches(host_paths, machine::ArgumentRoom(command_line))) {
+    machine::ShellCommand command(command_line);
+    command.arguments = std::move(batch);
+    sent = state.machine.run_transfer(command, state.caller.com_port);
+    if (!sent.succeeded()) break;  // the caller has gone, or takes no more
+  }
   const std::string amount = std::to_string(files.size()) + " tagged files: " +
                              std::to_string(total) + " bytes";
   if (sent.succeeded()) {

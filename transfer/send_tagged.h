@@ -27,12 +27,18 @@ std::vector<TaggedFile> TaggedFilesToSend(door::DoorState& state, const std::str
 inline constexpr std::string_view kNothingToSend = "None of the tagged files can be sent.";
 inline constexpr int kNothingToSendPauseMs = 3000;
 
-// Lists the files (name, size, total) and on Enter runs DL_COM once, "$2"
-// being every file's quoted host path; ESC skips. Logs what was sent. With
-// no file to send it says so for a moment.
+// Lists the files (name, size, total) and on Enter runs DL_COM, "$2" being
+// the shell's "$@": the files' host paths as its positional parameters, so
+// that no command line has to hold them. As many as the host lets one
+// command have go in one batch (usually all of them; more batches, one
+// after the other, only past that). ESC skips. Logs what was sent. With no
+// file to send it says so for a moment.
 door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>& files);
 
-// "$2" of that command: the host paths quoted for the shell, one blank apart.
-std::string QuotedPathList(const std::vector<std::string>& host_paths);
+// The paths in order, cut into batches whose arguments (each its length, a
+// NUL and a pointer) take at most `room` bytes; a path that does not fit
+// even alone is a batch of its own.
+std::vector<std::vector<std::string>> ArgumentBatches(const std::vector<std::string>& paths,
+                                                      std::size_t room);
 
 }  // namespace transfer

@@ -56,10 +56,9 @@ BbstagflRecord BbstagflHeader(std::string_view caller_name) {
 }
 
 std::optional<BbstagflRecord> BbstagflNameRecord(const TagRecord& record) {
-  if (!TagNameMakesNoPath(TagName(record))) return std::nullopt;
+  if (!TagRecordNamesDosFile(record)) return std::nullopt;
   BbstagflRecord out{};
-  // A length byte of 14 or more takes the whole tag record, area bytes too.
-  const int copied = 1 + std::min<int>(record[0], kTagMaxNameBytes);
+  const int copied = 1 + record[0];
   std::copy_n(record.begin(), copied, out.begin());
   return out;
 }

@@ -24,8 +24,8 @@ using TaglistRecord = std::array<std::uint8_t, kTaglistRecordSize>;
 // counting all of it), "QUIV" and the list's title.
 BbstagflRecord BbstagflHeader(std::string_view caller_name);
 
-// The name record of one tag record; nullopt when its name makes a path
-// (TagNameMakesNoPath). A length byte of 14 or more takes all 15 bytes.
+// The name record of one tag record; nullopt when it names no DOS file
+// (TagRecordNamesDosFile).
 std::optional<BbstagflRecord> BbstagflNameRecord(const TagRecord& record);
 
 // The TAGLIST.RA record of an accepted tag record, with the values of the

@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "machine/dos/path.h"
+
 namespace transfer {
 
-bool TagNameMakesNoPath(std::string_view name) {
-  return name.find_first_of(":\\/*?") == std::string_view::npos;
-}
-
-bool TagNameIsSafe(std::string_view name) {
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  if (!TagNameMakesNoPath(name)) return false;
-  return name.empty() || name.find_first_not_of('.') != std::string_view::npos;
+bool TagRecordNamesDosFile(const TagRecord& record) {
+  return machine::dos_short_name(TagName(record)).has_value();
 }
 
 std::uint32_t SecurityLevelValue(std::string_view text) {
@@ -43,12 +36,8 @@ TagDecision ClassifyTagRecord(const TagRecord& record, const std::vector<door::A
   if (std::int64_t{area.download_level} > std::int64_t{security_level}) {
     return {TagVerdict::kNoAccess, {}};
   }
+  if (!TagRecordNamesDosFile(record)) return {TagVerdict::kBadName, {}};
   const std::string name = TagName(record);
-  // A longer name is no DOS file name, and the record's 12-byte field could
-  // not hold it; an empty one would name the area's directory.
-  if (name.empty() || name.size() > kDosNameMaxLength || !TagNameIsSafe(name)) {
-    return {TagVerdict::kBadName, {}};
-  }
   // A path that filled its 40 columns has lost its closing "\"; without it the
   // name would run into the last directory's name, outside the area.
   std::string directory = TrimTrailingBlanks(area.path);

@@ -19,17 +19,12 @@ using records::kTagRecordSize;
 using records::TagAreaPosition;
 using records::TagName;
 using records::TagRecord;
-inline constexpr int kDosNameMaxLength = records::kTagNameField;
 
-// False for a name holding ":", "\", "/", "*" or "?": as a path it could
-// leave its area's directory or name several files. Both tag lists skip such
-// names; the BBS looks up what BBSTAGFL lists.
-bool TagNameMakesNoPath(std::string_view name);
-
-// Stricter, for a name the door itself looks up: no control character either
-// (a NUL would cut the path short), and not only dots ("." and ".."). The
-// empty name is no path: it names nothing.
-bool TagNameIsSafe(std::string_view name);
+// Whether a tag record names a DOS file: its name is an 8.3 name of the
+// characters DOS allows. Any other record (control bytes, forbidden bytes,
+// no name, a path) names nothing the BBS could offer, and both tag lists
+// drop it.
+bool TagRecordNamesDosFile(const TagRecord& record);
 
 // The caller's security level text as a number (leading decimal digits).
 std::uint32_t SecurityLevelValue(std::string_view text);
@@ -38,7 +33,7 @@ enum class TagVerdict {
   kLookUp,      // the file at `path` is listed if it exists
   kNoSuchArea,  // area position 0 or above the area count
   kNoAccess,    // the area's download level is above the caller's level
-  kBadName,     // unsafe, empty or longer than a DOS name
+  kBadName,     // no DOS file name (TagRecordNamesDosFile)
 };
 
 struct TagDecision {

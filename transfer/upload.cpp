@@ -1,5 +1,9 @@
 #include "transfer/upload.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "door/config.h"
 #include "door/log.h"
 #include "door/work_directory.h"
 #include "machine/dos/error.h"
@@ -10,6 +14,7 @@
 #include "term/screen_output.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
+#include "transfer/tag_list.h"
 #include "transfer/tag_record.h"
 #include "transfer/transfer_failure.h"
 
@@ -88,6 +93,14 @@ void LogRejectedUpload(door::DoorState& state, const std::string& tag_file_name,
     door::WriteLogLine(state, " U/Led a tag file of the wrong name: " + *other + " (" +
                                   tag_file_name + " asked for)");
   }
+
+// A file of the right length still has to name one DOS file at least: random
+// bytes, say, name none.
+bool TagFileAccepted(door::DoorState& state, const std::string& tag_file_path,
+                     const std::string& tag_file_name) {
+  if (!TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) return false;
+  const std::vector<TagRecord> records = ReadTagFile(state, tag_file_name).distinct;
+  return std::any_of(records.begin(), records.end(), TagRecordNamesDosFile);
 }
 
 }  // namespace
@@ -113,20 +126,31 @@ UploadResult UploadTagFile(door::DoorState& state) {
   // would not replace it).
   const std::string tag_file_path = door::WorkPath(state, tag_file_name);
   DeleteTagFiles(state, tag_file_path);
-  const machine::CommandResult received = state.machine.run_transfer(
-      InDirectory(machine::shell_quote(door::WorkDirectoryHostPath(state)),
-                  UploadCommand(state.config.ul_com, state.caller.com_port)),
-      state.caller.com_port);
+  const std::string directory = door::WorkDirectoryHostPath(state);
+  machine::ShellCommand receiver(InDirectory(
+      machine::shell_quote(directory), UploadCommand(state.config.ul_com, state.caller.com_port)));
+  const std::uint64_t limit = door::UploadLimitBytes(state.config);
+  receiver.write_limit = machine::WriteLimit{directory, limit};
+  const machine::CommandResult received =
+      state.machine.run_transfer(receiver, state.caller.com_port);
 
-  if (TagFileLengthAccepted(ReceivedLength(state, tag_file_path))) {
+  if (!received.over_write_limit && TagFileAccepted(state, tag_file_path, tag_file_name)) {
     return {UploadResult::Outcome::kAccepted, tag_file_name};
   }
   LogRejectedUpload(state, tag_file_name, received);
   DeleteTagFiles(state, tag_file_path);
+  const std::string limit_text = std::to_string(limit / 1024) + " KB";
+  if (received.over_write_limit) {
+    door::WriteLogLine(state, " Upload stopped at its limit of " + limit_text);
+  }
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,
                 40);
+  if (received.over_write_limit) {
+    term::PrintAt(state.terminal, std::string(kOverLimitMessage) + limit_text + ".", 9, 1, 1, 37,
+                  40);
+  }
   state.machine.pause_for_key(5000);
   return {UploadResult::Outcome::kMainMenu, {}};
 }

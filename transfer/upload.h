@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/door_state.h"
 
@@ -21,7 +22,12 @@ inline constexpr std::uint64_t kMaxTagRecords = 1000;
 // of at most kMaxTagRecords records.
 bool TagFileLengthAccepted(std::uint64_t length);
 
-// Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file. An
+// Shown, with the limit, when the receiver wrote all that UL_LIMIT_KB allows
+// and was stopped; the log says so too.
+inline constexpr std::string_view kOverLimitMessage = "The upload was stopped at its limit of ";
+
+// Prompts for "QUIV" + prefix + ".NEW", runs UL_COM and judges the file (its
+// length, and one record at least that names a DOS file). An
 // accepted file goes on to WriteTagList; a rejected one is deleted, with a
 // message. kCarrierLost: the door takes the normal exit.
 UploadResult UploadTagFile(door::DoorState& state);

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "machine/dos/files.h"
 #include "machine/host/io.h"
@@ -39,7 +42,47 @@ int empty_directory(int fd) {
   return first_error;
 }
 
+// Long enough for another process to make its directory or finish a sweep;
+// short, as nothing else waits for it.
+constexpr std::chrono::milliseconds kParentHoldWait(2000);
+
 }  // namespace
+
+DosErrorCode Dos::make_held_directory(std::string_view path, DirectoryHold& hold) const {
+  std::string name;
+  const Resolution parent = resolver_.resolve_directory_of(path, &name);
+  if (parent.error != DosErrorCode::kNone) return parent.error;
+  // Without the parent's hold (a host that cannot lock) the directory is
+  // made all the same: it is held at once after.
+  const DirectoryHold parent_hold = DirectoryHold::take(parent.host, kParentHoldWait);
+  const DosErrorCode made = make_private_directory(path);
+  if (made != DosErrorCode::kNone) return made;
+  hold = DirectoryHold::take(parent.host / resolver_.lookup(parent.host, name).name,
+                             std::chrono::milliseconds(0));
+  return DosErrorCode::kNone;
+}
+
+void Dos::remove_unheld_directories(std::string_view parent, std::string_view pattern) const {
+  const Resolution directory = resolver_.resolve(parent);
+  if (directory.error != DosErrorCode::kNone || !directory.is_directory) return;
+  const DirectoryHold parent_hold = DirectoryHold::take(directory.host, kParentHoldWait);
+  if (!parent_hold.held()) return;  // someone is making one now, or nothing can be held here
+  std::vector<std::string> names;
+  scan_directory(directory.host, [&](std::string_view name) {
+    if (dos_wildcard_match(pattern, name)) names.emplace_back(name);
+  });
+  std::string separated(parent);
+  if (!separated.ends_with('\\') && !separated.ends_with('/')) separated += '\\';
+  for (const std::string& name : names) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(directory.host / name, error);
+    if (!std::filesystem::is_directory(status)) continue;
+    // Held by nobody: its holder has ended. The hold is kept while it goes.
+    const DirectoryHold dead =
+        DirectoryHold::take(directory.host / name, std::chrono::milliseconds(0));
+    if (dead.held()) remove_tree(separated + name);
+  }
+}
 
 DosErrorCode Dos::make_private_directory(std::string_view path) const {
   std::string name;

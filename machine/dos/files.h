@@ -42,6 +42,7 @@
 #include "machine/dos/error.h"
 #include "machine/dos/find_data.h"
 #include "machine/dos/path.h"
+#include "machine/host/directory_hold.h"
 #include "machine/host/open_directory.h"
 
 namespace machine {
@@ -189,6 +190,14 @@ class Dos {
   // anything of that name exists already (DOS's answer), so a caller that
   // wants a fresh directory of its own tries another name.
   DosErrorCode make_private_directory(std::string_view path) const;
+  // The same, held by this process while `hold` lives (directory_hold.h).
+  // The parent is held meanwhile, so that remove_unheld_directories never
+  // sees the new directory before it is held.
+  DosErrorCode make_held_directory(std::string_view path, DirectoryHold& hold) const;
+  // Removes every directory in `parent` whose name matches `pattern` (DOS
+  // wildcards) and that no living process holds: what processes that died
+  // left behind. Under the parent's hold; every error is ignored.
+  void remove_unheld_directories(std::string_view parent, std::string_view pattern) const;
   // Removes a directory and everything in it. Symbolic links inside are
   // removed, never followed. Returns the first error; what could be
   // removed is gone.

@@ -100,7 +100,7 @@ ReadOutcome ReadChunk(int fd, char* buffer, std::size_t& count) {
 
 }  // namespace
 
-CommandResult relay_command(const std::string& command_line, CodedLine& line) {
+CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) {
   // A transfer on a dead line is none.
   if (hang_up_signalled() || !line.carrier()) return CommandResult{-1, true};
   const int line_in = line.host().input_fd();
@@ -118,7 +118,7 @@ CommandResult relay_command(const std::string& command_line, CodedLine& line) {
   Pipe to_command;
   Pipe from_command;
   // A line that is the door's controlling terminal stays the door's to read.
-  CommandProcess command(command_line, to_command.read_end, from_command.write_end,
+  CommandProcess command(shell_command, to_command.read_end, from_command.write_end,
                          !IsControllingTerminal(line_in));
   to_command.close_read();
   from_command.close_write();

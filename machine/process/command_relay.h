@@ -15,6 +15,6 @@
 
 namespace machine {
 
-CommandResult relay_command(const std::string& command_line, CodedLine& line);
+CommandResult relay_command(const ShellCommand& command, CodedLine& line);
 
 }  // namespace machine

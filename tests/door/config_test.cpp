@@ -65,11 +65,26 @@ TEST(Config, Validation) {
       {"method key indented", With(Without(kGoodLines, "METHOD="), {" METHOD=FBBS"}), false},
       {"blank before the =", With(Without(kGoodLines, "METHOD="), {"METHOD =FBBS"}), false},
       {"nothing at all", {}, false},
+      {"an upload limit", With(kGoodLines, {"UL_LIMIT_KB=64"}), true},
+      {"the largest upload limit", With(kGoodLines, {"UL_LIMIT_KB=4194304"}), true},
+      {"an upload limit of 0", With(kGoodLines, {"UL_LIMIT_KB=0"}), false},
+      {"an upload limit past the largest", With(kGoodLines, {"UL_LIMIT_KB=4194305"}), false},
+      {"an upload limit in words", With(kGoodLines, {"UL_LIMIT_KB=1M"}), false},
+      {"the time limit off", With(kGoodLines, {"TIME_LIMIT=No"}), true},
+      {"the time limit on", With(kGoodLines, {"TIME_LIMIT=yes"}), true},
+      {"the time limit misspelt", With(kGoodLines, {"TIME_LIMIT=off"}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(ConfigIsValid(ParseConfig(c.lines)), c.valid);
   }
+}
+
+TEST(Config, UploadLimitAndTimeLimit) {
+  EXPECT_EQ(UploadLimitBytes(ParseConfig(kGoodLines)), 1024u * 1024);
+  EXPECT_EQ(UploadLimitBytes(ParseConfig(With(kGoodLines, {"UL_LIMIT_KB=64"}))), 64u * 1024);
+  EXPECT_TRUE(KeepsCallerTime(ParseConfig(kGoodLines)));
+  EXPECT_FALSE(KeepsCallerTime(ParseConfig(With(kGoodLines, {"TIME_LIMIT=NO"}))));
 }
 
 TEST(Config, KeysMatchOnlyInColumnOneAndInCapitals) {

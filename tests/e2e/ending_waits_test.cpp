@@ -75,6 +75,9 @@ TEST_F(EndingWaitsTest, AnIdleCallerIsLoggedOffWithALogLine) {
     if (!c.keys.empty()) door.send_caller(c.keys);
     ASSERT_TRUE(door.wait_caller_text(c.shown)) << door.caller_screen().dump();
     EXPECT_EQ(door.wait_exit(), 0);
+    const std::string told = "No key for " + std::to_string(c.minutes) +
+                             (c.minutes == 1 ? " minute" : " minutes") + ": the call ends now.";
+    EXPECT_TRUE(door.caller_screen().contains(told)) << door.caller_screen().dump();
 
     const std::string text = log();
     const std::regex line_pattern("> (\\d\\d):(\\d\\d):(\\d\\d)  QUIV-Door: " + bbs.options.caller_name + "(.*)\r\n");

@@ -424,9 +424,12 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
     const char* label;
     std::optional<std::size_t> bytes;  // nullopt: the caller cancels, nothing arrives
     bool accepted;
+    bool random = false;  // bytes of no reader, naming no DOS file
   };
-  const Case cases[] = {
-      {"three records", 45, true}, {"44 bytes", 44, false}, {"nothing", std::nullopt, false}};
+  const Case cases[] = {{"three records", 45, true},
+                        {"44 bytes", 44, false},
+                        {"nothing", std::nullopt, false},
+                        {"45 random bytes", 45, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Start("FBBS");
@@ -435,6 +438,11 @@ TEST_F(TransferE2eTest, UploadedTagFilesAreJudgedByLength) {
       files.push_back("QUIVStar.NEW");
       std::string bytes;
       for (const char* name : {"TCPIP.ZIP", "TCPIP.ARJ", "TCPIP.LZH"}) bytes += TagRecord(name, 10);
+      if (c.random) {
+        std::uint32_t seed = 7;
+        for (char& b : bytes) b = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+        for (std::size_t at = 0; at < bytes.size(); at += 15) bytes[at] = '\x0c';
+      }
       write_file_bytes(caller_dir() / files[0], bytes.substr(0, *c.bytes));
     }
     EXPECT_EQ(SendTagFile(files), "QUIVStar.NEW");

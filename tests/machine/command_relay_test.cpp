@@ -189,35 +189,70 @@ TEST_F(CommandRelayTest, AHangUpEndsTheRelayAndTheProgram) {
   }
 }
 
-// The archiver is no transfer, but on a telnet line that is the door's
-// standard I/O its output must pass the telnet layer too; on a line of its
-// own (fd:N) the command's standard I/O is the door's, as without options.
-TEST_F(CommandRelayTest, AnyCommandOnATelnetLineOnStandardIoIsRelayed) {
-  const std::string caller_copy = file("caller.bin").string();
-  for (const bool on_stdio : {true, false}) {
-    SCOPED_TRACE(on_stdio ? "stdio,telnet" : "fd:N,telnet");
+// A command that is no transfer (the archiver) reaches no descriptor of the
+// caller's line, whatever the line is: standard I/O, or a socket the BBS
+// handed over (as standard error too, as inetd does), with options or
+// without. It runs all the same; its own standard output goes nowhere then.
+TEST_F(CommandRelayTest, ACommandThatIsNoTransferNeverReachesTheCaller) {
+  struct Case {
+    const char* label;
+    bool on_stdio;
+    const char* options;
+  };
+  for (const Case& c : {Case{"stdio,telnet", true, ",telnet"}, Case{"stdio", true, ""},
+                        Case{"fd:N", false, ""}, Case{"fd:N,telnet", false, ",telnet"}}) {
+    SCOPED_TRACE(c.label);
     SocketPair sockets;
     const std::string out = file("stdout.txt").string();
+    const std::string ran = file("ran.txt").string();
+    fs::remove(ran);
     const int code = run_in_child([&] {
       const int door_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (dup2(on_stdio ? sockets.door : door_out, STDOUT_FILENO) < 0) return 90;
-      if (on_stdio && dup2(sockets.door, STDIN_FILENO) < 0) return 91;
+      if (dup2(c.on_stdio ? sockets.door : door_out, STDOUT_FILENO) < 0) return 90;
+      if (c.on_stdio && dup2(sockets.door, STDIN_FILENO) < 0) return 91;
+      if (c.on_stdio && dup2(sockets.door, STDERR_FILENO) < 0) return 93;
       Machine machine(machine::DriveTable{}, machine::make_null_console());
       machine.ports().attach(
-          1, machine::open_line(on_stdio ? "stdio,telnet" : sockets.setting() + ",telnet"));
-      return machine.run_command("printf 'a\\377b'").succeeded() ? 0 : 92;
+          1, machine::open_line((c.on_stdio ? "stdio"s : sockets.setting()) + c.options));
+      const std::string n = std::to_string(sockets.door);
+      return machine.run_command("printf a; printf b >&2; printf c >&" + n +
+                                 "; printf d >&0; echo > " + machine::shell_quote(ran))
+                     .succeeded()
+                 ? 0
+                 : 92;
     });
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::exists(ran));
     shutdown(sockets.door, SHUT_RDWR);
     const std::string wire = Exchange(sockets.caller, "", [](const std::string&) { return false; });
-    ASSERT_GE(wire.size(), 12u) << "the greeting";
-    EXPECT_EQ(wire.substr(12), on_stdio ? "a\xff\xff"
-                                          "b"s
-                                        : ""s);
-    EXPECT_EQ(read_file_bytes(out), on_stdio ? ""s
-                                             : "a\xff"
-                                               "b"s);
+    EXPECT_EQ(wire.substr(std::min<std::size_t>(wire.size(), *c.options ? 12 : 0)), "");
+    EXPECT_EQ(read_file_bytes(out), c.on_stdio ? ""s : "a"s);
   }
+}
+
+// A relayed transfer speaks through the relay only: where the BBS made the
+// socket its standard error too, the program's error words do not go raw
+// onto the telnet line.
+TEST_F(CommandRelayTest, ARelayedTransferHasNoDescriptorOfTheLine) {
+  SocketPair sockets;
+  const int code = run_in_child([&] {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (dup2(sockets.door, fd) < 0) return 90;
+    }
+    Machine machine(machine::DriveTable{}, machine::make_null_console());
+    machine.ports().attach(1, machine::open_line("stdio,telnet"));
+    return machine.run_transfer("printf ok; printf RAW >&2; printf RAW 2>/dev/null >&" +
+                                    std::to_string(sockets.door) + "; true",
+                                1)
+                   .succeeded()
+               ? 0
+               : 92;
+  });
+  EXPECT_EQ(code, 0);
+  shutdown(sockets.door, SHUT_RDWR);
+  const std::string wire = Exchange(sockets.caller, "", [](const std::string&) { return false; });
+  ASSERT_GE(wire.size(), 12u) << "the greeting";
+  EXPECT_EQ(wire.substr(12), "ok");
 }
 
 // After each transfer the line must be quiet for a moment: what the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/path.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
@@ -75,7 +76,7 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
     ASSERT_LE(list.size() / 101, records + 1);
     for (std::size_t offset = 101; offset < list.size(); offset += 101) {
       const std::size_t k = std::min<std::size_t>(static_cast<std::uint8_t>(list[offset]), 14);
-      EXPECT_TRUE(transfer::TagNameMakesNoPath(list.substr(offset + 1, k))) << offset;
+      EXPECT_TRUE(machine::dos_short_name(list.substr(offset + 1, k)).has_value()) << offset;
     }
   }
 
@@ -94,7 +95,7 @@ class HostileTagFileTest : public ::testing::Test, public transfer_test::DoorWor
       ASSERT_GE(k, 1u);
       ASSERT_LE(k, 12u);
       const std::string name = list.substr(offset + 1, k);
-      EXPECT_TRUE(transfer::TagNameIsSafe(name)) << name;
+      EXPECT_TRUE(machine::dos_short_name(name).has_value()) << name;
       bool found = false;
       for (const auto& entry : fs::directory_iterator(host(dirs[area - 1]))) {
         found |= machine::dos_names_equal(entry.path().filename().string(), name);
@@ -120,7 +121,11 @@ TEST_F(HostileTagFileTest, KnownAttacksListNothing) {
       {"wildcard", MakeTagRecord("*.*", 1)},
       {"question marks", MakeTagRecord("LOW.Z??", 1)},
       {"NUL cuts the name", MakeTagRecord(std::string("LOW.ZIP\0\\S", 10), 1)},
-      {"parent alone", MakeTagRecord("..", 1), true},  // names no file the BBS could offer
+      {"parent alone", MakeTagRecord("..", 1)},
+      {"control bytes", MakeTagRecord("\x1b[2J\x07", 1)},
+      {"a byte DOS forbids", MakeTagRecord("A+B.ZIP", 1)},
+      {"a blank", MakeTagRecord("LOW .ZIP", 1)},
+      {"no name", MakeTagRecord("", 1)},
       {"area 0", MakeTagRecord("LOW.ZIP", 0), true},
       {"area 65535", MakeTagRecord("LOW.ZIP", 65535), true},
       {"area past the table", MakeTagRecord("LOW.ZIP", 4), true},

@@ -147,3 +147,37 @@ TEST_F(SendTaggedTest, AListLongerThanTheScreenIsCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each argument costs its length, a NUL and a pointer.
+TEST(ArgumentBatches, CutsWhereTheRoomEnds) {
+  const std::size_t each = 3 + 1 + sizeof(char*);
+  const std::vector<std::string> paths = {"aaa", "bbb", "ccc", "ddd", "eee"};
+  struct Case {
+    const char* label;
+    std::size_t room;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {
+      {"all fit", 5 * each, {5}},
+      {"two a batch", 2 * each + each / 2, {2, 2, 1}},
+      {"one a batch", each, {1, 1, 1, 1, 1}},
+      {"none fits alone: each goes by itself", 1, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto batches = transfer::ArgumentBatches(paths, c.room);
+    std::vector<std::size_t> sizes;
+    std::vector<std::string> joined;
+    for (const auto& batch : batches) {
+      sizes.push_back(batch.size());
+      joined.insert(joined.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(joined, paths);
+  }
+  EXPECT_TRUE(transfer::ArgumentBatches({}, 100).empty());
+}
+
+}  // namespace

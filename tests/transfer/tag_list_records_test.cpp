@@ -89,17 +89,9 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
   const Case cases[] = {
       {"plain", MakeTagRecord("GAME.ZIP", 2), {8, 'G', 'A', 'M', 'E', '.', 'Z', 'I', 'P'}},
       {"bytes after the name are not copied", garbage_after_name, {4, 'A', 'B', 'C', 'D'}},
-      {"length 0", MakeTagRecord("", 2), {0}},
-      {"length 14: all 15 bytes",
-       MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14),
-       {14, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
-      {"length 14, area 1: the area bytes as they are",
-       MakeTagRecord("ABCDEFGHIJKL", 1, 14),
-       {14, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 1, 0}},
-      {"dots alone are no path", MakeTagRecord("..", 1), {2, '.', '.'}},
-      {"length 200: all 15 bytes",
-       MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 200),
-       {200, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'}},
+      {"twelve characters",
+       MakeTagRecord("ABCDEFGH.ZIP", 1),
+       {12, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '.', 'Z', 'I', 'P'}},
   };
   for (const Case& c : cases) {
     const auto record = transfer::BbstagflNameRecord(c.record);
@@ -110,12 +102,17 @@ TEST(BbstagflNameRecord, CopiesTheCountedNameBytes) {
   }
 }
 
-TEST(BbstagflNameRecord, SkipsNamesThatMakeAPath) {
-  for (const char* name : {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?"}) {
+TEST(BbstagflNameRecord, SkipsRecordsThatNameNoDosFile) {
+  for (const char* name :
+       {"*.*", "..\\USERS.BBS", "../x", "C:X", "A?", "..", "", "\x1b[2J", "A B", "NAME.TOOLONG"}) {
     EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord(name, 1)).has_value()) << name;
   }
-  // Length 14 reaches the area bytes: area 0x5C41 puts a "\" in the name.
-  EXPECT_FALSE(transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 0x5C41, 14)).has_value());
+  // Length bytes past the name field reach the area bytes.
+  for (const int length : {13, 14, 200}) {
+    EXPECT_FALSE(
+        transfer::BbstagflNameRecord(MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, length)).has_value())
+        << length;
+  }
 }
 
 TEST(TaglistRaRecord, TakesNameAndAreaFromTheTagAndTheRestFromTheDisk) {

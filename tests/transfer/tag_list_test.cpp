@@ -80,32 +80,23 @@ TEST_F(WriteTagListTest, FbbsOneRecordGivesHeaderAndOneName) {
   EXPECT_FALSE(fs::exists(host("c/NODE1/TAGLIST.RA")));
 }
 
-TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndSkipsPathNames) {
+TEST_F(WriteTagListTest, FbbsReplacesTheEarlierListAndListsDosNamesOnly) {
   state->config.method = "FBBS";
   write_file_bytes(host("c/TAGS/BBSTAGFL.1"), std::string(1000, 'O'));
   WriteTagFile({MakeTagRecord("*.*", 1), MakeTagRecord("..\\USERS.BBS", 1), MakeTagRecord("", 0),
                 MakeTagRecord("ABCDEFGHIJKL", 0x4E4D, 14), MakeTagRecord("..", 1),
-                MakeTagRecord("ABCDEFGHIJKL", 1, 14), MakeTagRecord("NEW.TXT", 65535)});
+                MakeTagRecord("\x1b[2J\x07", 1), MakeTagRecord("A\x01.ZIP", 1),
+                MakeTagRecord("NEW.TXT", 65535), MakeTagRecord("LONGNA~1.ZIP", 2)});
   transfer::WriteTagList(*state, kTagFile);
 
   const std::string list = read_file_bytes(host("c/TAGS/BBSTAGFL.1"));
-  ASSERT_EQ(list.size(), 6u * 101);
+  ASSERT_EQ(list.size(), 3u * 101);
   EXPECT_EQ(list.substr(10, 11),
             "\x0A"
             "Ann Tagger");
-  EXPECT_EQ(list.substr(101, 101), std::string(101, '\0'));  // length byte 0
-  EXPECT_EQ(list.substr(202, 16),
-            "\x0E"
-            "ABCDEFGHIJKLMN" +
-                std::string(1, '\0'));
-  EXPECT_EQ(list.substr(303, 4), std::string("\x02..\0", 4));
-  // Length 14: the area bytes of area 1 are copied, zero byte and all.
-  EXPECT_EQ(list.substr(404, 101), std::string("\x0E"
-                                               "ABCDEFGHIJKL\x01",
-                                               14) +
-                                       std::string(87, '\0'));
-  EXPECT_EQ(list.substr(505, 8), "\x07NEW.TXT");  // no area is looked at
-  EXPECT_NE(log_text().find("QUIVStar.NEW: 105bytes"), std::string::npos);
+  EXPECT_EQ(list.substr(101, 101), "\x07NEW.TXT" + std::string(93, '\0'));  // no area is looked at
+  EXPECT_EQ(list.substr(202, 101), "\x0CLONGNA~1.ZIP" + std::string(88, '\0'));
+  EXPECT_NE(log_text().find("QUIVStar.NEW: 135bytes"), std::string::npos);
 }
 
 // BBSTAGFL is deleted and made afresh: a link in its place goes, and what it

@@ -77,27 +77,57 @@ TEST(ClassifyTagRecord, AnEmptyAreaTableListsNothing) {
             TagVerdict::kNoSuchArea);
 }
 
-TEST(TagNameIsSafe, RefusesWhatMakesAPathOrSeveralFiles) {
+// The name must be a DOS 8.3 name: anything else names no file the BBS
+// could offer (and a path, a wildcard or a NUL could reach other files).
+TEST(TagRecordNamesDosFile, TakesDosNamesOnly) {
   struct Case {
     std::string name;
-    bool makes_no_path;  // what both lists require
-    bool safe;           // what a lookup by the door requires besides
+    bool names_dos_file;
+    int length_byte = -1;  // the name's length
   };
   const Case cases[] = {
-      {"GAME.ZIP", true, true},          {"A", true, true},
-      {"", true, true},                  {"READ-ME.TXT", true, true},
-      {"\x80\x9A.TXT", true, true},      {".PROFILE", true, true},
-      {"A..B", true, true},              {"A:B", false, false},
-      {"A\\B", false, false},            {"A/B", false, false},
-      {"*", false, false},               {"?", false, false},
-      {".", true, false},                {"..", true, false},
-      {"...", true, false},              {"A\tB", true, false},
-      {"A\x7F", true, false},            {std::string("A\0B", 3), true, false},
-      {"\x1B[2J", true, false},
+      {"GAME.ZIP", true},
+      {"A", true},
+      {"READ-ME.TXT", true},
+      {"ABCDEFGH.ZIP", true},
+      {"LONGNA~1.ZIP", true},
+      {"game.zip", true},
+      {"{A}_$!#%.@^`", true},
+      {"(A)-'&.~", true},
+      {"", false},
+      {".PROFILE", false},
+      {"A..B", false},
+      {"ABCDEFGHI.ZIP", false},
+      {"A.ZIPX", false},
+      {"A.", false},
+      {"A:B", false},
+      {"A\\B", false},
+      {"A/B", false},
+      {"*", false},
+      {"?", false},
+      {".", false},
+      {"..", false},
+      {"A B.TXT", false},
+      {"A+B.TXT", false},
+      {"A,B", false},
+      {"A;B", false},
+      {"A=B", false},
+      {"A[B]", false},
+      {"A\"B", false},
+      {"A<B>", false},
+      {"A|B", false},
+      {"A\tB", false},
+      {"A\x7F", false},
+      {std::string("A\0B", 3), false},
+      {"\x1B[2J", false},
+      {"\x80\x9A.TXT", false},
+      {"ABCDEFGH.ZIP", false, 14},  // reaches into the area bytes
+      {"ABCDEFGH.ZIP", false, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(transfer::TagNameMakesNoPath(c.name), c.makes_no_path) << c.name;
-    EXPECT_EQ(transfer::TagNameIsSafe(c.name), c.safe) << c.name;
+    EXPECT_EQ(transfer::TagRecordNamesDosFile(MakeTagRecord(c.name, 1, c.length_byte)),
+              c.names_dos_file)
+        << c.name << " length " << c.length_byte;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/transfer/tag_test_data.h"
 #include "tests/transfer/transfer_fixture.h"
 
 namespace {
@@ -18,10 +19,18 @@ namespace fs = std::filesystem;
 // given name (none: nothing arrives) and notes that it ran and with which port.
 class UploadWorld : public transfer_test::DoorWorld {
  public:
-  void receiver_leaves(const std::string& name, std::size_t bytes) {
+  // The bytes are taken from `records` repeated (a record naming a file).
+  void receiver_leaves(const std::string& name, std::size_t bytes,
+                       const transfer::TagRecord& record = transfer_test::MakeTagRecord("GAME.ZIP",
+                                                                                        1)) {
+    const fs::path source = host("records.bin");
+    std::string repeated;
+    while (repeated.size() < bytes) repeated.append(record.begin(), record.end());
+    write_file_bytes(source, repeated);
     state->config.ul_com = "printf '[%s]' '$1' > ran.txt";
     if (!name.empty()) {
-      state->config.ul_com += "; head -c " + std::to_string(bytes) + " /dev/zero > " + name;
+      state->config.ul_com +=
+          "; head -c " + std::to_string(bytes) + " '" + source.string() + "' > " + name;
     }
   }
   bool ran() const { return fs::exists(call_dir() / "ran.txt"); }
@@ -38,9 +47,14 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
     std::string name;  // "" : nothing arrives
     std::size_t bytes;
     bool accepted;
+    transfer::TagRecord record = transfer_test::MakeTagRecord("GAME.ZIP", 1);
   };
   const Case cases[] = {
       {"three records", "QUIVStar.NEW", 45, true},
+      {"three records naming no DOS file", "QUIVStar.NEW", 45, false,
+       transfer_test::MakeTagRecord("\x1b[2J", 1)},
+      {"three records without names", "QUIVStar.NEW", 45, false,
+       transfer_test::MakeTagRecord("", 1)},
       {"one record, name in another case", "quivstar.new", 15, true},
       {"44 bytes", "QUIVStar.NEW", 44, false},
       {"empty", "QUIVStar.NEW", 0, false},
@@ -52,7 +66,7 @@ TEST(UploadTagFile, JudgesTheReceivedFileByItsLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     UploadWorld w;
-    w.receiver_leaves(c.name, c.bytes);
+    w.receiver_leaves(c.name, c.bytes, c.record);
     w.line->push_input("\r");
     if (!c.accepted) w.cut_pause_after_receive();
     const transfer::UploadResult result = w.upload();
@@ -154,6 +168,46 @@ TEST(UploadTagFile, WhatIsNoPlainFileIsRejected) {
     EXPECT_EQ(w.screen_text(7, 1, 62),
               "QUIVStar.NEW Was NOT received successfuly! Please try again...");
     EXPECT_EQ(fs::exists(w.call_dir() / "QUIVStar.NEW"), !c.removed);
+  }
+}
+
+// The receiver writes what the caller sends: no more than UL_LIMIT_KB, in one
+// file (the file-size limit ends the writer) or in many (the door ends the
+// receiver); the tag file it got is not taken then, and the caller and the
+// log are told why.
+TEST(UploadTagFile, AReceiverIsStoppedAtItsLimit) {
+  struct Case {
+    const char* label;
+    const char* writes;  // after a good tag file
+  };
+  const Case cases[] = {
+      {"one file past the limit", "head -c 300000 /dev/zero > BIG.BIN"},
+      {"small files without end",
+       "i=0; while :; do head -c 8000 /dev/zero > F$i.BIN; i=$((i+1)); sleep 0.01; done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UploadWorld w;
+    w.state->config.ul_limit_kb = "64";
+    w.receiver_leaves("QUIVStar.NEW", 45);
+    w.state->config.ul_com += std::string("; ") + c.writes;
+    w.line->push_input("\r");
+    w.cut_pause_after_receive();
+    EXPECT_EQ(w.upload().outcome, Outcome::kMainMenu);
+    EXPECT_FALSE(fs::exists(w.call_dir() / "QUIVStar.NEW"));
+    EXPECT_EQ(w.screen_text(9, 1, 45), "The upload was stopped at its limit of 64 KB.");
+    EXPECT_NE(w.line->output.find("The upload was stopped at its limit of 64 KB."),
+              std::string::npos);
+    EXPECT_NE(w.log_text().find("Ann Tagger Upload stopped at its limit of 64 KB\r\n"),
+              std::string::npos)
+        << w.log_text();
+    std::uintmax_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(w.call_dir())) {
+      if (entry.is_regular_file()) written += entry.file_size();
+    }
+    // The directory is looked at a few times a second: it may have grown a
+    // little past the limit, never without bound.
+    EXPECT_LE(written, 16u * 64 * 1024);
   }
 }
 
