@@ -93,6 +93,7 @@ void LogRejectedUpload(door::DoorState& state, const std::string& tag_file_name,
     door::WriteLogLine(state, " U/Led a tag file of the wrong name: " + *other + " (" +
                                   tag_file_name + " asked for)");
   }
+}
 
 // A file of the right length still has to name one DOS file at least: random
 // bytes, say, name none.

@@ -97,9 +97,10 @@ TEST_F(CallTimeTest, TheCallEndsWhenItsMinutesAreUsedUp) {
       << door.caller_screen().dump();
   EXPECT_EQ(door.wait_exit(), 0);
   const auto lines = Log();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].event, " Entered the door");
   EXPECT_EQ(lines[1].event, " Time limit of 3 minutes used up, call ended");
+  EXPECT_EQ(lines[2].event, " Left the door");
   EXPECT_GE(lines[1].seconds - lines[0].seconds, 180);
   EXPECT_LT(lines[1].seconds - lines[0].seconds, 180 + 120);
 }
@@ -125,8 +126,9 @@ TEST_F(CallTimeTest, ATransferIsNotCutWhenTheTimeRunsOut) {
       << door.caller_screen().dump();
   EXPECT_EQ(door.wait_exit(), 0);
   const auto lines = Log();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().event, " Time limit of 1 minute used up, call ended");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].event, " Time limit of 1 minute used up, call ended");
+  EXPECT_EQ(lines.back().event, " Left the door");
 }
 
 // The download prompt goes back to the menu when the call ends: the menu is
@@ -168,8 +170,9 @@ TEST_F(CallTimeTest, TimeLimitNoKeepsNoTime) {
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_FALSE(door.caller_screen().contains("left in this call"));
   const auto lines = Log();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].event, " Idle for 3 minutes, call ended");
+  EXPECT_EQ(lines[2].event, " Left the door");
 }
 
 }  // namespace
