@@ -1,7 +1,8 @@
 // reader_open: the caller's reader on the packet of the large sample BBS
 // (1500 areas x 200 files, every file: 300,000 entries). The packet is the
 // door's own: the door is called, asked for 999 days, and its packet is taken
-// from the door directory at the download prompt.
+// from the call's work directory under the door directory at the download
+// prompt.
 //
 // Measured, best of R runs, each a fresh `quivread PACKET` on a pty (80 x 25):
 //   open   from the start until the first screen's key line has arrived;
@@ -132,7 +133,9 @@ void take_packet(int areas, int files, const fs::path& keep) {
     throw std::runtime_error("no download prompt; the door showed: " + door.pending());
   }
   const fs::path quiv_dir = door.bbs().host("C:\\QUIV");
-  for (const auto& entry : fs::directory_iterator(quiv_dir)) {
+  // The call's own work directory holds it, one level down.
+  for (const auto& entry : fs::recursive_directory_iterator(quiv_dir)) {
+    if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     // QUIV + prefix + "." + the day code ("MO1" ...).
     if (name.rfind("QUIV", 0) == 0 && name.size() > 4 && name.back() == '1') {
