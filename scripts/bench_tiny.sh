@@ -15,3 +15,4 @@ run relay_throughput --megabytes 1 --runs 1
 run packet_scan --areas 4 --files 5 --runs 1
 run packet_scan_nas --areas 2 --files 3 --delay-us 0 --runs 1
 run reader_open --areas 3 --files 5 --runs 1
+run tag_set --records 100
