@@ -5,7 +5,7 @@
 // prompt.
 //
 // Measured, best of R runs, each a fresh `quivread PACKET` on a pty (80 x 25):
-//   open   from the start until the first screen's key line has arrived;
+//   open   from the start until the first screen's key bar has arrived;
 //   search from "/" + a text + Enter until the hits' title has arrived, for
 //          a text found nowhere (every name and description line is read)
 //          and one found in many files;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
       ReaderRun reader(the_packet, keep / "state");
-      if (!reader.wait_for("Enter open")) throw std::runtime_error("no first screen");
+      if (!reader.wait_for("?:help")) throw std::runtime_error("no first screen");
       best_open = std::min(best_open, ms_since(reader.started()));
       auto search = [&reader](const std::string& text) {
         const auto start = Clock::now();

@@ -1,26 +1,29 @@
 #include "quivread/browser.h"
 
 #include <curses.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cwchar>
+#include <iostream>
 #include <string>
 
 #include "quivread/browser_model.h"
 #include "quivread/commands.h"
+#include "quivread/key_table.h"
+#include "quivread/keys.h"
 #include "reader/state_file.h"
 #include "reader/text.h"
 
 namespace quivread {
 namespace {
 
-using reader::Utf8;
-
-constexpr const char* kKeys =
-    "Enter open  Esc back  Space tag  / search  n next  d date  t tags  w write  q quit";
-
 using reader::PadLeft;
+using reader::PadRight;
+using reader::Utf8;
 
 std::string fit(const std::string& text, std::size_t width) { return reader::FitColumns(text, width); }
 
@@ -33,11 +36,12 @@ void drop_last(std::string& text) {
   }
 }
 
-// The screen's rows: a title line, the list, a message line, the keys.
+// The screen's rows: the title, the column headings, the list, a message
+// line, the key bar.
 struct Layout {
   int rows = 0;
   int cols = 0;
-  std::size_t list_height() const { return rows > 3 ? static_cast<std::size_t>(rows - 3) : 1; }
+  std::size_t list_height() const { return rows > 4 ? static_cast<std::size_t>(rows - 4) : 1; }
 };
 
 Layout layout() {
@@ -52,19 +56,47 @@ void put_line(int row, const std::string& text, int cols, attr_t attributes = A_
   attrset(A_NORMAL);
 }
 
-std::string title(const BrowserModel& model) {
+std::string where(const BrowserModel& model) {
   const View& view = model.view();
-  std::string where;
+  std::string text;
   switch (view.kind) {
-    case ViewKind::kAreas: where = "Areas"; break;
-    case ViewKind::kArea: where = "Area " + std::to_string(view.area) + ": " + Utf8(model.packet().area(view.area)->name); break;
-    case ViewKind::kSearch: where = "Search \"" + Utf8(view.text) + "\""; break;
-    case ViewKind::kNewer: where = "All files"; break;
-    case ViewKind::kTags: where = "Tagged files"; break;
-    case ViewKind::kFile: where = Utf8(model.packet().file(view.record).name); break;
+    case ViewKind::kAreas: text = "Areas"; break;
+    case ViewKind::kArea: text = "Area " + std::to_string(view.area) + ": " + Utf8(model.packet().area(view.area)->name); break;
+    case ViewKind::kSearch:
+      text = "Search \"" + Utf8(view.text) + "\"";
+      if (view.area != 0) text += " in area " + std::to_string(view.area);
+      break;
+    case ViewKind::kNewer: text = "All files"; break;
+    case ViewKind::kTags: text = "Tagged files"; break;
+    case ViewKind::kFile: text = Utf8(model.packet().file(view.record).name); break;
   }
-  if (model.newer() && view.kind != ViewKind::kAreas) where += " since " + reader::DateText(*model.newer());
-  return " " + Utf8(model.packet().bbs_name()) + " | " + where;
+  if (model.newer()) text += " since " + reader::DateText(*model.newer());
+  return " " + Utf8(model.packet().bbs_name()) + " | " + text;
+}
+
+// The right of the title: the position in the list and the tags; the title
+// is cut to leave room for it.
+std::string title_right(const BrowserModel& model) {
+  const View& view = model.view();
+  std::string right;
+  const std::size_t total = model.row_count(view);
+  if (view.kind != ViewKind::kFile && total > 0) {
+    right = std::to_string(view.bar + 1) + "/" + std::to_string(total) + "  ";
+  }
+  return right + "Tags: " + std::to_string(model.tags().size()) + (model.unsaved() ? " (not written) " : " ");
+}
+
+// A single area's list leaves the area column out.
+bool shows_area_column(const View& view) { return view.kind != ViewKind::kArea; }
+
+std::string heading(const View& view) {
+  switch (view.kind) {
+    case ViewKind::kAreas: return "  Area  Chosen   Files  Name";
+    case ViewKind::kFile: return "";
+    default:
+      return std::string("  ") + (shows_area_column(view) ? " Area  " : "") +
+             "Name            Size  Date        Description";
+  }
 }
 
 std::string area_line(const reader::Area& area) {
@@ -72,16 +104,14 @@ std::string area_line(const reader::Area& area) {
          PadLeft(std::to_string(area.file_count), 7) + "  " + Utf8(area.name);
 }
 
-std::string file_line(const BrowserModel& model, const Row& row) {
+std::string file_line(const BrowserModel& model, const View& view, const Row& row) {
   const std::string mark = model.tagged(row) ? "* " : "  ";
-  if (row.record == 0) {
-    return mark + PadLeft(std::to_string(row.tag.area), 5) + "  " + fit(Utf8(row.tag.name), 12) +
-           "  (not in this packet)";
-  }
+  const std::string area = shows_area_column(view) ? PadLeft(std::to_string(row.tag.area), 5) + "  " : "";
+  if (row.record == 0) return mark + area + fit(Utf8(row.tag.name), 12) + "  (not in this packet)";
   const reader::FileEntry entry = model.packet().file(row.record);
   const std::string first = entry.desc_count ? Utf8(model.packet().description_line(entry.first_desc)) : "";
-  return mark + PadLeft(std::to_string(entry.area), 5) + "  " + fit(Utf8(entry.name), 12) + "  " +
-         PadLeft(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date) + "  " + first;
+  return mark + area + fit(Utf8(entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
+         "  " + reader::DateText(entry.date) + "  " + first;
 }
 
 std::string file_text_line(const BrowserModel& model, std::uint32_t record, std::size_t index) {
@@ -97,20 +127,24 @@ std::string file_text_line(const BrowserModel& model, std::uint32_t record, std:
   }
 }
 
-void draw(const BrowserModel& model) {
+void draw_title(const std::string& left, const std::string& right, int cols) {
+  const std::size_t width = static_cast<std::size_t>(cols);
+  const std::size_t right_columns = std::min(reader::Columns(right), width);
+  put_line(0, fit(left, width - right_columns) + right, cols, A_REVERSE);
+}
+
+// The message row shows `bottom` when given (a prompt), else the model's.
+void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
   const Layout l = layout();
   erase();
   const View& view = model.view();
-  std::string count = "Tags: " + std::to_string(model.tags().size()) + (model.unsaved() ? " (not written) " : " ");
-  std::string head = title(model);
-  const std::size_t room = l.cols > static_cast<int>(count.size()) ? static_cast<std::size_t>(l.cols) - count.size() : 0;
-  put_line(0, fit(head, room) + count, l.cols, A_REVERSE);
-
+  draw_title(where(model), title_right(model), l.cols);
+  put_line(1, heading(view), l.cols, A_BOLD);
   const std::size_t height = l.list_height();
   const std::size_t total = model.row_count(view);
   for (std::size_t i = 0; i < height && view.top + i < total; ++i) {
     const std::size_t index = view.top + i;
-    const int row = static_cast<int>(i) + 1;
+    const int row = static_cast<int>(i) + 2;
     std::string text;
     bool bar = index == view.bar;
     if (view.kind == ViewKind::kAreas) {
@@ -119,138 +153,230 @@ void draw(const BrowserModel& model) {
       text = file_text_line(model, view.record, index);
       bar = false;
     } else {
-      text = file_line(model, view.rows[index]);
+      text = file_line(model, view, view.rows[index]);
     }
     put_line(row, text, l.cols, bar ? A_REVERSE : A_NORMAL);
   }
-  if (total == 0) put_line(1, view.kind == ViewKind::kAreas ? " No areas." : " No files.", l.cols);
-  put_line(l.rows - 2, " " + model.message(), l.cols, A_BOLD);
-  put_line(l.rows - 1, std::string(" ") + kKeys, l.cols, A_REVERSE);
-  refresh();
+  if (total == 0) put_line(2, view.kind == ViewKind::kAreas ? " No areas." : " No files.", l.cols);
+  put_line(l.rows - 2, " " + (bottom ? *bottom : model.message()), l.cols, A_BOLD);
+  put_line(l.rows - 1, KeyBar(view.kind, static_cast<std::size_t>(l.cols)), l.cols, A_REVERSE);
 }
 
-// A line typed at the message row; nullopt when the caller presses Esc.
-std::optional<std::string> prompt(const std::string& question) {
-  std::string answer;
+// A key from the terminal, read raw: the escape sequences are parsed here
+// so they mean the same on every TERM. nullopt when the terminal has gone.
+std::optional<Key> read_key() {
   for (;;) {
+    wint_t value = 0;
+    const int kind = get_wch(&value);
+    if (kind == ERR) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (kind == KEY_CODE_YES) return Key{value == KEY_RESIZE ? KeyCode::kResize : KeyCode::kUnknown};
+    if (value != 27) return KeyOfChar(static_cast<char32_t>(value));
+    // The rest of a sequence follows at once; a lone Esc is followed by nothing.
+    std::string rest;
+    timeout(50);
+    Sequence sequence;
+    while (!sequence.complete) {
+      if (get_wch(&value) != OK) break;
+      rest += static_cast<char>(value < 0x80 ? value : '?');
+      sequence = ParseEscapeSequence(rest);
+    }
+    timeout(-1);
+    if (sequence.last_is_own_key) unget_wch(value);
+    if (sequence.complete) return sequence.key;
+    return Key{rest.empty() ? KeyCode::kEscape : KeyCode::kUnknown};
+  }
+}
+
+// Ctrl-Z: the terminal given back until the shell's fg.
+void suspend() {
+  endwin();
+  kill(getpid(), SIGTSTP);
+  refresh();
+  clearok(stdscr, TRUE);
+}
+
+// A line typed at the message row, the whole screen drawn behind it (also
+// after a resize); nullopt when the caller presses Esc. Tab switches between
+// the questions, when there are two; `chosen` says which was shown last.
+std::optional<std::string> prompt(const BrowserModel& model, const std::vector<std::string>& questions,
+                                  std::size_t* chosen = nullptr) {
+  std::string answer;
+  std::size_t shown = 0;
+  for (;;) {
+    const std::string line = questions[shown] + answer;
+    draw(model, &line);
     const Layout l = layout();
-    put_line(l.rows - 2, " " + question + answer, l.cols, A_BOLD);
-    move(l.rows - 2, std::min<int>(l.cols - 1, static_cast<int>(1 + reader::Columns(question + answer))));
+    move(l.rows - 2, std::min<int>(l.cols - 1, static_cast<int>(1 + reader::Columns(line))));
     curs_set(1);
     refresh();
-    wint_t key = 0;
-    const int kind = get_wch(&key);
+    const std::optional<Key> key = read_key();
     curs_set(0);
-    if (kind == ERR) return std::nullopt;
-    if (kind == KEY_CODE_YES) {
-      if (key == KEY_BACKSPACE) drop_last(answer);
-      if (key == KEY_ENTER) return answer;
-      continue;
+    if (!key) return std::nullopt;
+    switch (key->code) {
+      case KeyCode::kEscape: return std::nullopt;
+      case KeyCode::kEnter:
+        if (chosen) *chosen = shown;
+        return answer;
+      case KeyCode::kBackspace: drop_last(answer); break;
+      case KeyCode::kTab: shown = (shown + 1) % questions.size(); break;
+      case KeyCode::kChar:
+        if (key->ch >= 0x20) {
+          char bytes[MB_LEN_MAX];
+          std::mbstate_t state{};
+          const std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(key->ch), &state);
+          if (length != static_cast<std::size_t>(-1)) answer.append(bytes, length);
+        }
+        break;
+      default: break;
     }
-    if (key == 27) return std::nullopt;
-    if (key == '\r' || key == '\n') return answer;
-    if (key == 127 || key == 8) {
-      drop_last(answer);
-      continue;
-    }
-    if (key >= 0x20) {
-      char bytes[8];
-      const std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(key), nullptr) ;
-      if (length != static_cast<std::size_t>(-1)) answer.append(bytes, length);
-    }
+  }
+}
+
+// One key for a question: y or n; Esc (or the terminal gone) is nullopt.
+std::optional<bool> ask(const BrowserModel& model, const std::string& question) {
+  for (;;) {
+    draw(model, &question);
+    refresh();
+    const std::optional<Key> key = read_key();
+    if (!key || key->code == KeyCode::kEscape) return std::nullopt;
+    if (key->code != KeyCode::kChar) continue;
+    if (key->ch == 'y' || key->ch == 'Y') return true;
+    if (key->ch == 'n' || key->ch == 'N') return false;
   }
 }
 
 // Quitting with tags the tag file lacks: y writes it, n leaves, Esc stays.
 bool may_quit(BrowserModel& model) {
   if (!model.unsaved()) return true;
+  const auto answer = ask(model, "Tags not written to " + model.tag_file().filename().string() +
+                                     ". Write them now? (y/n, Esc stays)");
+  if (!answer) return false;
+  return *answer ? model.write_tags() : true;
+}
+
+// The keys of a view, until q, Esc, ? or F1.
+void help(const BrowserModel& model) {
+  std::vector<std::string> lines = {"", "  Keys of this view:", ""};
+  for (std::string& line : HelpLines(model.view().kind)) lines.push_back(std::move(line));
+  lines.push_back("");
+  lines.push_back("  Tags are kept between runs; w writes the tag file to upload at the BBS.");
+  std::size_t top = 0;
   for (;;) {
-    const auto answer = prompt("Tags not written to " + model.tag_file().filename().string() +
-                               ". Write them now? (y/n, Esc stays) ");
-    if (!answer) return false;
-    if (*answer == "y" || *answer == "Y") return model.write_tags();
-    if (*answer == "n" || *answer == "N") return true;
+    const Layout l = layout();
+    const std::size_t height = l.list_height() + 1;
+    const std::size_t last_top = lines.size() > height ? lines.size() - height : 0;
+    top = std::min(top, last_top);
+    erase();
+    draw_title(" quivread | Help", "", l.cols);
+    for (std::size_t i = 0; i < height && top + i < lines.size(); ++i) {
+      put_line(static_cast<int>(i) + 1, lines[top + i], l.cols);
+    }
+    put_line(l.rows - 1, fit(" Up/Down:scroll  q:back", static_cast<std::size_t>(l.cols)), l.cols, A_REVERSE);
+    refresh();
+    const std::optional<Key> key = read_key();
+    if (!key) return;
+    switch (ActionFor(ViewKind::kFile, *key)) {
+      case Action::kUp: top = top > 0 ? top - 1 : 0; break;
+      case Action::kDown: top = std::min(top + 1, last_top); break;
+      case Action::kPageUp: top = top > height ? top - height : 0; break;
+      case Action::kPageDown: top = std::min(top + height, last_top); break;
+      case Action::kBack:
+      case Action::kHelp:
+      case Action::kQuit: return;
+      case Action::kRedraw: clearok(stdscr, TRUE); break;
+      default: break;
+    }
+  }
+}
+
+void search(BrowserModel& model) {
+  const std::uint16_t area = model.search_area();
+  std::vector<std::string> questions = {"Search every area: "};
+  if (area != 0) questions.insert(questions.begin(), "Search area " + std::to_string(area) + " (Tab: every area): ");
+  std::size_t chosen = 0;
+  const auto text = prompt(model, questions, &chosen);
+  if (!text || text->empty()) return;
+  if (const auto cp437 = reader::Cp437(*text)) {
+    model.search(*cp437, area != 0 && chosen == 0 ? area : 0);
+  } else {
+    model.set_message("No file holds a character the packet cannot show.");
+  }
+}
+
+void ask_date(BrowserModel& model) {
+  const auto text = prompt(model, {"Files dated on or after (YYYY-MM-DD, empty: all): "});
+  if (!text) return;
+  if (text->empty()) {
+    model.set_newer(std::nullopt);
+  } else if (const auto date = reader::ParseDate(*text)) {
+    model.set_newer(date);
+  } else {
+    model.set_message("Not a date: " + *text);
   }
 }
 
 struct Curses {
-  Curses() {
-    initscr();
+  explicit Curses(SCREEN* screen) : screen_(screen) {
     raw();
     noecho();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
+    // Keys are read raw and their sequences parsed by read_key.
+    keypad(stdscr, FALSE);
     curs_set(0);
   }
-  ~Curses() { endwin(); }
+  ~Curses() {
+    endwin();
+    delscreen(screen_);
+  }
+  SCREEN* screen_;
 };
 
-int run(BrowserModel& model) {
-  Curses curses;
+int run(BrowserModel& model, SCREEN* screen) {
+  Curses curses(screen);
   for (;;) {
     const Layout l = layout();
-    model.fit(l.list_height());
-    draw(model);
-    wint_t key = 0;
-    const int kind = get_wch(&key);
-    // A terminal that has gone gives ERR for ever; the tags are kept already.
-    if (kind == ERR) {
-      if (errno == EINTR) continue;
-      return kExitOk;
-    }
     const std::size_t page = l.list_height();
-    if (kind == KEY_CODE_YES) {
-      model.set_message("");
-      switch (key) {
-        case KEY_UP: model.move(-1, page); break;
-        case KEY_DOWN: model.move(1, page); break;
-        case KEY_PPAGE: model.move(-static_cast<long>(page), page); break;
-        case KEY_NPAGE: model.move(static_cast<long>(page), page); break;
-        case KEY_HOME: model.home(page); break;
-        case KEY_END: model.end(page); break;
-        case KEY_ENTER: model.enter(); break;
-        case KEY_BACKSPACE: model.back(); break;
-        case KEY_RESIZE: clearok(stdscr, TRUE); break;
-        default: break;
-      }
+    model.fit(page);
+    draw(model);
+    refresh();
+    const std::optional<Key> key = read_key();
+    // A terminal that has gone gives nothing for ever; the tags are kept already.
+    if (!key) return kExitOk;
+    if (key->code == KeyCode::kResize) {
+      clearok(stdscr, TRUE);
       continue;
     }
-    model.set_message("");
-    switch (key) {
-      case '\r':
-      case '\n': model.enter(); break;
-      case 27:
-      case 127:
-      case 8: model.back(); break;
-      case ' ': model.toggle_tag(); break;
-      case '/':
-        if (const auto text = prompt("Search: ")) {
-          if (const auto cp437 = reader::Cp437(*text)) {
-            model.search(*cp437);
-          } else {
-            model.set_message("No file holds a character the packet cannot show.");
-          }
-        }
+    const Action action = ActionFor(model.view().kind, *key);
+    if (action != Action::kNone) model.set_message("");
+    switch (action) {
+      case Action::kUp: model.move(-1, page); break;
+      case Action::kDown: model.move(1, page); break;
+      case Action::kPageUp: model.page(-1, page); break;
+      case Action::kPageDown: model.page(1, page); break;
+      case Action::kHome: model.home(page); break;
+      case Action::kEnd: model.end(page); break;
+      case Action::kOpen: model.enter(); break;
+      case Action::kBack: model.back(); break;
+      case Action::kTag: model.toggle_tag(); break;
+      case Action::kTagAndDown:
+        model.toggle_tag();
+        model.move(1, page);
         break;
-      case 'n': model.next_hit(page); break;
-      case 'd':
-        if (const auto text = prompt("Files dated on or after (YYYY-MM-DD, empty: all): ")) {
-          if (text->empty()) {
-            model.set_newer(std::nullopt);
-          } else if (const auto date = reader::ParseDate(*text)) {
-            model.set_newer(date);
-          } else {
-            model.set_message("Not a date: " + *text);
-          }
-        }
-        break;
-      case 't': model.show_tags(); break;
-      case 'w': model.write_tags(); break;
-      case 'q':
-      case 'Q':
+      case Action::kSearch: search(model); break;
+      case Action::kNextHit: model.next_hit(page); break;
+      case Action::kPreviousHit: model.next_hit(page, true); break;
+      case Action::kDate: ask_date(model); break;
+      case Action::kTags: model.show_tags(); break;
+      case Action::kWrite: model.write_tags(); break;
+      case Action::kHelp: help(model); break;
+      case Action::kRedraw: clearok(stdscr, TRUE); break;
+      case Action::kSuspend: suspend(); break;
+      case Action::kQuit:
         if (may_quit(model)) return kExitOk;
         break;
-      default: break;
+      case Action::kNone: break;
     }
   }
 }
@@ -259,11 +385,28 @@ int run(BrowserModel& model) {
 
 int Browse(const std::string& packet_path) {
   std::setlocale(LC_ALL, "");
-  // Opened before the screen is taken, so a bad packet's message stays readable.
+  // Opened first: a bad packet's message is the one to read.
   reader::Packet packet = reader::Packet::Open(packet_path);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::cerr << "quivread: the full-screen reader needs a terminal; for a pipe or a file use a "
+                 "command (quivread areas, files, search: see quivread --help)\n";
+    return kExitRefused;
+  }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    std::cerr << "quivread: TERM is not set, so the screen cannot be drawn; set it to your "
+                 "terminal's type (TERM=vt100 suits most)\n";
+    return kExitRefused;
+  }
   const auto tag_file = reader::TagFilePath(reader::PacketDirectory(packet_path), packet.bbs_name());
   BrowserModel model(std::move(packet), tag_file, reader::StateFilePath());
-  return run(model);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (!screen) {
+    std::cerr << "quivread: the terminal type \"" << term
+              << "\" is unknown here; set TERM to one this system knows (TERM=vt100 suits most)\n";
+    return kExitRefused;
+  }
+  return run(model, screen);
 }
 
 }  // namespace quivread

@@ -47,6 +47,21 @@ void BrowserModel::move(long delta, std::size_t height) {
   fit(height);
 }
 
+void BrowserModel::page(long pages, std::size_t height) {
+  View& view = views_.back();
+  const long delta = pages * static_cast<long>(std::max<std::size_t>(height, 1));
+  if (view.kind == ViewKind::kFile) {
+    move(delta, height);
+    return;
+  }
+  const long count = static_cast<long>(row_count(view));
+  if (count == 0) return;
+  const long last_top = std::max(0L, count - static_cast<long>(height));
+  view.top = static_cast<std::size_t>(std::clamp(static_cast<long>(view.top) + delta, 0L, last_top));
+  view.bar = static_cast<std::size_t>(std::clamp(static_cast<long>(view.bar) + delta, 0L, count - 1));
+  fit(height);
+}
+
 void BrowserModel::home(std::size_t height) { move(-static_cast<long>(row_count(view())), height); }
 void BrowserModel::end(std::size_t height) { move(static_cast<long>(row_count(view())), height); }
 
@@ -76,6 +91,9 @@ std::vector<Row> BrowserModel::rows_for(const View& view) const {
       break;
     case ViewKind::kSearch:
       list = reader::SearchFiles(packet_, view.text);
+      if (view.area != 0) {
+        std::erase_if(list, [&](std::uint32_t record) { return packet_.file(record).area != view.area; });
+      }
       if (newer_) {
         std::erase_if(list, [&](std::uint32_t record) { return packet_.file(record).date < *newer_; });
       }
@@ -158,17 +176,33 @@ void BrowserModel::save_state() {
   }
 }
 
-void BrowserModel::search(const std::string& cp437) {
+std::uint16_t BrowserModel::search_area() const {
+  for (auto view = views_.rbegin(); view != views_.rend(); ++view) {
+    if (view->kind == ViewKind::kArea) return view->area;
+    if (view->kind == ViewKind::kSearch) return view->area;
+    if (view->kind != ViewKind::kFile) return 0;
+  }
+  return 0;
+}
+
+void BrowserModel::search(const std::string& cp437, std::uint16_t area) {
   if (cp437.empty()) return;
   last_search_ = reader::FoldCase(cp437);
+  // One search view at a time: a new search takes the last one's place.
+  const auto old = std::find_if(views_.begin(), views_.end(),
+                                [](const View& view) { return view.kind == ViewKind::kSearch; });
+  if (old != views_.end()) views_.erase(old, views_.end());
   View next;
   next.kind = ViewKind::kSearch;
   next.text = cp437;
+  next.area = area;
   push(std::move(next));
-  message_ = std::to_string(views_.back().rows.size()) + " files hold \"" + reader::Utf8(cp437) + "\".";
+  const std::size_t hits = views_.back().rows.size();
+  message_ = std::to_string(hits) + (hits == 1 ? " file holds \"" : " files hold \"") +
+             reader::Utf8(cp437) + "\".";
 }
 
-void BrowserModel::next_hit(std::size_t height) {
+void BrowserModel::next_hit(std::size_t height, bool backwards) {
   if (last_search_.empty()) {
     message_ = "Search first (/).";
     return;
@@ -188,7 +222,7 @@ void BrowserModel::next_hit(std::size_t height) {
   };
   if (view.kind == ViewKind::kFile || count == 0) return;
   for (std::size_t step = 1; step <= count; ++step) {
-    const std::size_t index = (view.bar + step) % count;
+    const std::size_t index = backwards ? (view.bar + count - step % count) % count : (view.bar + step) % count;
     if (hit(index)) {
       view.bar = index;
       fit(height);

@@ -24,7 +24,7 @@ struct Row {
 
 struct View {
   ViewKind kind = ViewKind::kAreas;
-  std::uint16_t area = 0;      // kArea
+  std::uint16_t area = 0;      // kArea; kSearch: the area searched, 0 = all
   std::string text;            // kSearch: the text (CP437)
   std::uint32_t record = 0;    // kFile
   std::vector<Row> rows;       // the file lists
@@ -51,6 +51,8 @@ class BrowserModel {
   // Moves the bar by `delta` rows (clamped), keeping it inside a window of
   // `height` rows.
   void move(long delta, std::size_t height);
+  // A whole page: the window and the bar move together, as in a pager.
+  void page(long pages, std::size_t height);
   void home(std::size_t height);
   void end(std::size_t height);
   void fit(std::size_t height);  // after a resize
@@ -59,11 +61,14 @@ class BrowserModel {
   bool back();  // false at the areas
   // Space: the file under the bar (or the file shown).
   void toggle_tag();
-  // "" searches nothing. The hits become a view.
-  void search(const std::string& cp437);
+  // The search's area: the one shown or opened from, 0 at the areas.
+  std::uint16_t search_area() const;
+  // "" searches nothing. The hits of `area` (0: every area) become a view,
+  // in place of the last search's.
+  void search(const std::string& cp437, std::uint16_t area = 0);
   // Moves the bar to the next row (an area: the next area) that holds the
-  // last search's text.
-  void next_hit(std::size_t height);
+  // last search's text; `backwards` to the one before.
+  void next_hit(std::size_t height, bool backwards = false);
   void set_newer(std::optional<std::uint16_t> date);
   void show_tags();
   // False (with the reason as message) when the file cannot be written.

@@ -17,9 +17,10 @@ Reads a file-list packet from a BBS off line and writes the tag file that
 names the files to download. PACKET is the archive the BBS sent, or a
 directory holding its AREAS.DAT, FILES.DAT and DESC.DAT.
 
-Without a command, opens the packet full screen: Enter opens, Esc or
-Backspace goes back, Space tags, / searches, n finds the next hit, d shows
-files newer than a date, t lists the tags, w writes the tag file, q quits.
+Without a command, opens the packet full screen (it needs a terminal): ?
+or F1 lists the keys; Enter opens, q or Esc goes back, Q quits, Space tags,
+/ searches, n finds the next hit, d shows files newer than a date, t lists
+the tags, w writes the tag file.
 
   areas       the areas: position, whether chosen, number of files, name
   files       the files of every area or of area N, those dated on or

@@ -24,7 +24,7 @@ class ReaderOnATerminal : public ::testing::Test {
     options.env = {{"XDG_STATE_HOME", (dir / "state").string()}};
     terminal.reset();
     terminal = std::make_unique<quiv_test::Utf8Terminal>(options, rows, cols);
-    ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
+    ASSERT_TRUE(WaitFor("?:help")) << screen().dump();
   }
 
   quiv_test::VtermScreen& screen() { return terminal->screen(); }
@@ -44,35 +44,40 @@ class ReaderOnATerminal : public ::testing::Test {
 TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   Open();
   EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen().dump();
-  EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
-  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
-  EXPECT_EQ(Row(3), "     2              0  Empty");
-  EXPECT_EQ(Row(24).rfind(" Enter open  Esc back  Space tag  / search", 0), 0u);
-  EXPECT_TRUE(BarOn(2));
+  EXPECT_TRUE(Row(1).ends_with("1/3  Tags: 0")) << screen().dump();
+  EXPECT_EQ(Row(2), "  Area  Chosen   Files  Name");
+  EXPECT_EQ(Row(3), "     1  yes         2  Utilities");
+  EXPECT_EQ(Row(4), "     2              0  Empty");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  /:search  n:next  d:date  t:tags  w:write  q:quit");
+  EXPECT_TRUE(BarOn(3));
 
   Press(Key::kDown);
   Press(Key::kDown);
-  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Press(Key::kEnter);
   ASSERT_TRUE(WaitFor("| Area 3: Games")) << screen().dump();
-  EXPECT_EQ(Row(2), "      3  TETRIS.ZIP       900  2024-03-06  Falling blocks");
+  // One area: no area column.
+  EXPECT_EQ(Row(2), "  Name            Size  Date        Description");
+  EXPECT_EQ(Row(3), "  TETRIS.ZIP       900  2024-03-06  Falling blocks");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  Space:tag  /:search  t:tags  w:write  q:back  Q:quit");
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("* TETRIS.ZIP", 0), 0u) << screen().dump();
 
   Press(Key::kEscape);
   ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
   Type("/LiSt\r");
   ASSERT_TRUE(WaitFor("| Search \"LiSt\"")) << screen().dump();
   EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("      1  LIST92.ZIP", 0), 0u);
-  EXPECT_EQ(Row(3).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
+  EXPECT_EQ(Row(2), "   Area  Name            Size  Date        Description");
+  EXPECT_EQ(Row(3).rfind("      1  LIST92.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
   Press(Key::kEnd);
-  ASSERT_TRUE(WaitForBar(3));
+  ASSERT_TRUE(WaitForBar(4));
   Press(Key::kEnter);  // the whole description
   // The screen shown as CP437 again: the packet's own byte came through as Unicode.
   ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen().dump();
-  EXPECT_EQ(Row(4), " 2097152 bytes, 2023-01-09");
+  EXPECT_EQ(Row(5), " 2097152 bytes, 2023-01-09");
   Type(" ");  // tagged from the description
   ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();
   Press(Key::kBackspace);
@@ -82,6 +87,8 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   ASSERT_TRUE(WaitFor("(2 files).")) << screen().dump();
   EXPECT_NE(Row(1).find("Tags: 2"), std::string::npos);
   EXPECT_EQ(Row(1).find("not written"), std::string::npos);
+  Type("q");  // back to the areas, then out
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
   Type("q");
   EXPECT_EQ(WaitExit(), 0) << screen().dump();
 
@@ -101,14 +108,14 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
   ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)"));
-  Type("q");
+  Type("Q");  // quits from any depth
   ASSERT_TRUE(WaitFor("Tags not written to QUIVStar.NEW. Write them now?")) << screen().dump();
   Press(Key::kEscape);  // stays
-  ASSERT_TRUE(WaitFor("Enter open"));
+  ASSERT_TRUE(WaitFor("?:help"));
   EXPECT_TRUE(terminal->process().running());
-  Type("q");
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("n\r");
+  Type("n");  // one key
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(packet / "QUIVStar.NEW"));
 
@@ -116,10 +123,10 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
   Type("t");
   ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
-  Type("q");
+  EXPECT_EQ(Row(3).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("y\r");
+  Type("y");
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_EQ(quiv_test::read_file_bytes(packet / "QUIVStar.NEW"),
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
@@ -134,9 +141,9 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
   Open();
   Press(Key::kEnter);
   ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
-  Type(" q");
+  Type(" Q");
   ASSERT_TRUE(WaitFor("Write them now?")) << screen().dump();
-  Type("n\r");
+  Type("n");
   EXPECT_EQ(WaitExit(), 0);
 
   command({"tag", packet.string(), "3:TETRIS.ZIP"});
@@ -144,11 +151,11 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
   ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();  // the file lacks LIST92.ZIP
   Type("t");
   ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
-  EXPECT_EQ(Row(3).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
-  Type("q");
+  EXPECT_EQ(Row(3).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(4).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("n\r");
+  Type("n");
   EXPECT_EQ(WaitExit(), 0);
 
   command({"untag", packet.string(), "1:LIST92.ZIP"});
@@ -162,8 +169,8 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   Open();
   Type("d2024-03-06\r");
   ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("      3  TETRIS.ZIP", 0), 0u);
-  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(3).rfind("      3  TETRIS.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4), "");
   Press(Key::kEscape);
   Type("d\r");  // empty: every date again
   ASSERT_TRUE(WaitFor("| Areas"));
@@ -173,9 +180,11 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   ASSERT_TRUE(WaitFor("| Areas"));
   // n: the next area that holds a hit, past the empty one.
   Type("n");
-  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Type("n");
-  ASSERT_TRUE(WaitForBar(2)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(3)) << screen().dump();
+  Type("N");  // and back
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Type("q");
   EXPECT_EQ(WaitExit(), 0);
 }
@@ -184,9 +193,9 @@ TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
   // A fresh terminal of the new size: the redraw alone must make the whole screen.
   terminal->resize(30, 100);
-  ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
-  EXPECT_EQ(Row(30).rfind(" Enter open", 0), 0u) << screen().dump();
-  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
+  ASSERT_TRUE(WaitFor("?:help")) << screen().dump();
+  EXPECT_EQ(Row(30).rfind(" ?:help", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         2  Utilities");
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
   EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
   Type("q");
