@@ -202,8 +202,7 @@ void suspend() {
 // after a resize); nullopt when the caller presses Esc. Tab switches between
 // the questions, when there are two; `chosen` says which was shown last.
 std::optional<std::string> prompt(const BrowserModel& model, const std::vector<std::string>& questions,
-                                  std::size_t* chosen = nullptr) {
-  std::string answer;
+                                  std::size_t* chosen = nullptr, std::string answer = "") {
   std::size_t shown = 0;
   for (;;) {
     const std::string line = questions[shown] + answer;
@@ -318,6 +317,21 @@ void ask_date(BrowserModel& model) {
   }
 }
 
+// The tag file where the caller says, when it cannot go beside the packet
+// (a read-only directory, a CD).
+void write_tags(BrowserModel& model) {
+  if (model.write_tags()) return;
+  const std::string failure = model.message();
+  const char* home = std::getenv("HOME");
+  const auto directory = prompt(model, {"The tag file cannot go there. Write it to: "}, nullptr, home ? home : "");
+  if (!directory || directory->empty()) {
+    model.set_message(failure);
+    return;
+  }
+  model.set_tag_directory(*directory);
+  model.write_tags();
+}
+
 struct Curses {
   explicit Curses(SCREEN* screen) : screen_(screen) {
     raw();
@@ -369,7 +383,8 @@ int run(BrowserModel& model, SCREEN* screen) {
       case Action::kPreviousHit: model.next_hit(page, true); break;
       case Action::kDate: ask_date(model); break;
       case Action::kTags: model.show_tags(); break;
-      case Action::kWrite: model.write_tags(); break;
+      case Action::kWrite: write_tags(model); break;
+      case Action::kTakeOffered: model.take_offered(); break;
       case Action::kHelp: help(model); break;
       case Action::kRedraw: clearok(stdscr, TRUE); break;
       case Action::kSuspend: suspend(); break;

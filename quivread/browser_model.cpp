@@ -4,6 +4,7 @@
 
 #include "reader/search.h"
 #include "reader/state_file.h"
+#include "reader/tag_origin.h"
 #include "reader/text.h"
 #include "records/tag_record.h"
 
@@ -13,14 +14,50 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
                            std::filesystem::path state_file)
     : packet_(std::move(packet)), tag_file_(std::move(tag_file)), state_file_(std::move(state_file)) {
   state_key_ = reader::PacketKey(packet_.bbs_name(), packet_.written());
+  origin_file_ = reader::OriginFilePath(state_file_);
+  reader::TagSet on_disk;
   try {
-    written_ = reader::ReadTagFile(tag_file_);
+    on_disk = reader::ReadTagFile(tag_file_);
   } catch (const std::exception& failure) {
     message_ = failure.what();
+  }
+  const std::string name = tag_file_.filename().string();
+  const reader::TagOrigin mine{std::string(packet_.bbs_name()), packet_.written()};
+  const auto origin = reader::LoadOrigin(origin_file_, tag_file_);
+  switch (reader::JudgeTagFile(origin, mine, reader::FileTime(tag_file_))) {
+    case reader::TagFileOwner::kThisPacket: written_ = on_disk; break;
+    case reader::TagFileOwner::kOtherPacket:
+      // Most likely the tags of files fetched at the last call.
+      offered_ = on_disk;
+      if (!offered_.empty()) {
+        message_ = name + " holds " + std::to_string(offered_.size()) +
+                   (offered_.size() == 1 ? " tag" : " tags") + " of another packet of this BBS; o takes them back.";
+      }
+      break;
+    case reader::TagFileOwner::kOtherBbs:
+      message_ = name + " holds " + reader::Utf8(origin->bbs_name) + "'s tags: not taken; w replaces them.";
+      break;
   }
   // The tags of an earlier session win over a tag file written since.
   tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
   views_.push_back(View{});
+}
+
+void BrowserModel::take_offered() {
+  if (offered_.empty()) {
+    message_ = "No tags of another packet to take back.";
+    return;
+  }
+  std::size_t taken = 0;
+  for (const reader::Tag& tag : offered_.tags()) taken += tags_.add(tag);
+  offered_ = {};
+  save_state();
+  message_ = std::to_string(taken) + (taken == 1 ? " tag" : " tags") + " taken back.";
+}
+
+void BrowserModel::set_tag_directory(const std::filesystem::path& directory) {
+  tag_file_ = directory / tag_file_.filename();
+  written_ = {};
 }
 
 std::size_t BrowserModel::row_count(const View& view) const {
@@ -263,6 +300,12 @@ bool BrowserModel::write_tags() {
     return false;
   }
   written_ = tags_;
+  offered_ = {};
+  try {
+    reader::SaveOrigin(origin_file_, tag_file_, {std::string(packet_.bbs_name()), packet_.written()});
+  } catch (const std::exception&) {
+    // Without the record the file's time still tells it from an older one.
+  }
   message_ = tags_.empty() ? "No tags: " + tag_file_.string() + " removed."
                            : "Wrote " + tag_file_.string() + " (" + std::to_string(tags_.size()) +
                                  (tags_.size() == 1 ? " file)." : " files).");

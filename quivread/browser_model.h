@@ -73,6 +73,13 @@ class BrowserModel {
   void show_tags();
   // False (with the reason as message) when the file cannot be written.
   bool write_tags();
+  // The tag file goes to `directory` from now on (the packet's may be
+  // read-only).
+  void set_tag_directory(const std::filesystem::path& directory);
+  // The tags of the tag file that another packet of this BBS left beside
+  // this one: offered when the packet opened, taken with one key.
+  const reader::TagSet& offered() const { return offered_; }
+  void take_offered();
 
   bool tagged(const Row& row) const { return tags_.contains(row.tag); }
 
@@ -88,7 +95,9 @@ class BrowserModel {
   std::string state_key_;
   std::vector<View> views_;
   reader::TagSet tags_;
-  reader::TagSet written_;  // what the tag file holds
+  reader::TagSet written_;  // what the tag file holds for this packet
+  reader::TagSet offered_;
+  std::filesystem::path origin_file_;
   std::optional<std::uint16_t> newer_;
   std::string last_search_;  // folded
   std::string message_;

@@ -14,6 +14,7 @@
 #include "reader/search.h"
 #include "reader/state_file.h"
 #include "reader/tag_file.h"
+#include "reader/tag_origin.h"
 #include "reader/text.h"
 #include "records/tag_record.h"
 
@@ -211,9 +212,22 @@ int tag_command(const Options& options, bool tagging) {
   const Packet packet = Packet::Open(options.words[0]);
   const auto path = reader::TagFilePath(tag_directory(options, options.words[0]), packet.bbs_name());
   reader::TagSet tags = reader::ReadTagFile(path);
+  const auto state_file = reader::StateFilePath();
+  // A tag file another packet left (of this BBS or one named alike) is not
+  // added to: its tags are of files fetched already, or not this BBS's.
+  const auto origin_file = reader::OriginFilePath(state_file);
+  const reader::TagOrigin mine{std::string(packet.bbs_name()), packet.written()};
+  const auto origin = reader::LoadOrigin(origin_file, path);
+  const auto owner = reader::JudgeTagFile(origin, mine, reader::FileTime(path));
+  if (owner != reader::TagFileOwner::kThisPacket && !tags.empty()) {
+    std::cerr << "quivread: " << path.string() << " held the tags of "
+              << (owner == reader::TagFileOwner::kOtherBbs ? reader::Utf8(origin->bbs_name)
+                                                           : std::string("another packet of this BBS"))
+              << "; it now holds this packet's only\n";
+    tags = {};
+  }
   // The full-screen reader's tags of this packet, when it has any, take the
   // same change: opened again, it shows what the tag file holds.
-  const auto state_file = reader::StateFilePath();
   const std::string key = reader::PacketKey(packet.bbs_name(), packet.written());
   std::optional<reader::TagSet> kept = reader::LoadTags(state_file, key);
   for (const Wanted& w : wanted) {
@@ -244,6 +258,7 @@ int tag_command(const Options& options, bool tagging) {
     if (!in_file && !in_state) std::cerr << "quivread: " << w.spelled << " is not tagged\n";
   }
   reader::WriteTagFile(path, tags);
+  reader::SaveOrigin(origin_file, path, mine);
   if (kept) reader::SaveTags(state_file, key, *kept);
   if (tags.empty()) {
     std::cout << "no tags left; " << path.string() << " removed\n";

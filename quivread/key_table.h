@@ -15,7 +15,7 @@ namespace quivread {
 enum class Action {
   kNone, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kOpen, kBack, kQuit,
   kTag, kTagAndDown, kSearch, kNextHit, kPreviousHit, kDate, kTags, kWrite,
-  kHelp, kRedraw, kSuspend,
+  kTakeOffered, kHelp, kRedraw, kSuspend,
 };
 
 Action ActionFor(ViewKind view, const Key& key);

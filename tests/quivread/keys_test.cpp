@@ -35,7 +35,9 @@ TEST(EscapeSequences, BothCursorFormsAndTheEditingKeys) {
     SCOPED_TRACE(c.after_esc);
     const quivread::Sequence sequence = quivread::ParseEscapeSequence(c.after_esc);
     EXPECT_EQ(sequence.complete, c.complete);
-    if (c.complete) EXPECT_EQ(sequence.key.code, c.code);
+    if (c.complete) {
+      EXPECT_EQ(sequence.key.code, c.code);
+    }
     EXPECT_FALSE(sequence.last_is_own_key);
   }
   // Esc typed just before a letter: both keys.
