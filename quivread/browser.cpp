@@ -15,6 +15,7 @@
 #include "quivread/commands.h"
 #include "quivread/key_table.h"
 #include "quivread/keys.h"
+#include "quivread/line_speed.h"
 #include "reader/state_file.h"
 #include "reader/text.h"
 
@@ -83,7 +84,12 @@ std::string title_right(const BrowserModel& model) {
   if (view.kind != ViewKind::kFile && total > 0) {
     right = std::to_string(view.bar + 1) + "/" + std::to_string(total) + "  ";
   }
-  return right + "Tags: " + std::to_string(model.tags().size()) + (model.unsaved() ? " (not written) " : " ");
+  right += "Tags: " + std::to_string(model.tags().size()) + (model.unsaved() ? " (not written)" : "");
+  if (model.tagged_bytes() > 0) {
+    right += " " + reader::SizeText(static_cast<std::uint32_t>(std::min<std::uint64_t>(model.tagged_bytes(), UINT32_MAX))) +
+             " ~" + DownloadTime(model.tagged_bytes(), model.line_speed());
+  }
+  return right + " ";
 }
 
 // A single area's list leaves the area column out.
@@ -91,7 +97,9 @@ bool shows_area_column(const View& view) { return view.kind != ViewKind::kArea; 
 
 std::string heading(const View& view) {
   switch (view.kind) {
-    case ViewKind::kAreas: return "  Area  Chosen   Files  Name";
+    case ViewKind::kAreas:
+      return PadLeft("Area", 6) + "  " + PadRight("Chosen", 6) + PadLeft("Files", 7) + "  " +
+             PadLeft("Tagged", 6) + "  Name";
     case ViewKind::kFile: return "";
     default:
       return std::string("  ") + (shows_area_column(view) ? " Area  " : "") +
@@ -99,9 +107,11 @@ std::string heading(const View& view) {
   }
 }
 
-std::string area_line(const reader::Area& area) {
+std::string area_line(const BrowserModel& model, const reader::Area& area) {
+  const std::uint32_t tagged = model.tags_in_area(area.position);
   return PadLeft(std::to_string(area.position), 6) + "  " + (area.selected ? "yes   " : "      ") +
-         PadLeft(std::to_string(area.file_count), 7) + "  " + Utf8(area.name);
+         PadLeft(std::to_string(area.file_count), 7) + "  " + PadLeft(tagged ? std::to_string(tagged) : "", 6) +
+         "  " + Utf8(area.name);
 }
 
 std::string file_line(const BrowserModel& model, const View& view, const Row& row) {
@@ -148,7 +158,7 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
     std::string text;
     bool bar = index == view.bar;
     if (view.kind == ViewKind::kAreas) {
-      text = area_line(model.packet().areas()[index]);
+      text = area_line(model, model.packet().areas()[index]);
     } else if (view.kind == ViewKind::kFile) {
       text = file_text_line(model, view.record, index);
       bar = false;
@@ -305,6 +315,17 @@ void search(BrowserModel& model) {
   }
 }
 
+void ask_speed(BrowserModel& model) {
+  const auto text = prompt(model, {"Line speed for the download time (33.6k, 2400, 1M; now " +
+                                   SpeedText(model.line_speed()) + "): "});
+  if (!text || text->empty()) return;
+  if (const auto speed = ParseSpeed(*text)) {
+    model.set_line_speed(*speed);
+  } else {
+    model.set_message("Not a speed: " + *text + " (say 33.6, 2400 or 1.5M)");
+  }
+}
+
 void ask_date(BrowserModel& model) {
   const auto text = prompt(model, {"Files dated on or after (YYYY-MM-DD, empty: all): "});
   if (!text) return;
@@ -382,6 +403,7 @@ int run(BrowserModel& model, SCREEN* screen) {
       case Action::kNextHit: model.next_hit(page); break;
       case Action::kPreviousHit: model.next_hit(page, true); break;
       case Action::kDate: ask_date(model); break;
+      case Action::kSpeed: ask_speed(model); break;
       case Action::kTags: model.show_tags(); break;
       case Action::kWrite: write_tags(model); break;
       case Action::kTakeOffered: model.take_offered(); break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quivread/line_speed.h"
 #include "reader/search.h"
 #include "reader/state_file.h"
 #include "reader/tag_origin.h"
@@ -40,7 +41,39 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
   }
   // The tags of an earlier session win over a tag file written since.
   tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
+  line_speed_ = LoadLineSpeed(SettingsFilePath(state_file_));
+  recount();
   views_.push_back(View{});
+}
+
+void BrowserModel::recount() {
+  tagged_bytes_ = 0;
+  area_tags_.assign(packet_.areas().size(), 0);
+  for (const reader::Tag& tag : tags_.tags()) {
+    const reader::Area* area = packet_.area(tag.area);
+    if (!area) continue;
+    for (std::uint32_t i = 0; i < area->file_count; ++i) {
+      const reader::FileEntry entry = packet_.file(area->first_record + i);
+      if (entry.name != tag.name) continue;
+      tagged_bytes_ += entry.size;
+      ++area_tags_[tag.area - 1];
+      break;
+    }
+  }
+}
+
+std::uint32_t BrowserModel::tags_in_area(std::uint16_t position) const {
+  return position >= 1 && position <= area_tags_.size() ? area_tags_[position - 1] : 0;
+}
+
+void BrowserModel::set_line_speed(double kbits) {
+  line_speed_ = kbits;
+  try {
+    SaveLineSpeed(SettingsFilePath(state_file_), kbits);
+    message_ = "Download times at " + SpeedText(kbits) + "bit/s.";
+  } catch (const std::exception& failure) {
+    message_ = std::string("Speed not kept: ") + failure.what();
+  }
 }
 
 void BrowserModel::take_offered() {
@@ -206,6 +239,7 @@ void BrowserModel::toggle_tag() {
 }
 
 void BrowserModel::save_state() {
+  recount();
   try {
     reader::SaveTags(state_file_, state_key_, tags_);
   } catch (const std::exception& failure) {
@@ -286,6 +320,10 @@ void BrowserModel::set_newer(std::optional<std::uint16_t> date) {
 }
 
 void BrowserModel::show_tags() {
+  const std::size_t count = tags_.size();
+  message_ = std::to_string(count) + (count == 1 ? " file, " : " files, ") + std::to_string(tagged_bytes_) +
+             " bytes: about " + DownloadTime(tagged_bytes_, line_speed_) + " at " + SpeedText(line_speed_) +
+             "bit/s (s sets the speed).";
   if (views_.back().kind == ViewKind::kTags) return;
   View next;
   next.kind = ViewKind::kTags;

@@ -82,12 +82,18 @@ class BrowserModel {
   void take_offered();
 
   bool tagged(const Row& row) const { return tags_.contains(row.tag); }
+  // The tagged files the packet lists: their bytes, and the tags per area.
+  std::uint64_t tagged_bytes() const { return tagged_bytes_; }
+  std::uint32_t tags_in_area(std::uint16_t position) const;
+  double line_speed() const { return line_speed_; }
+  void set_line_speed(double kbits);
 
  private:
   std::vector<Row> rows_for(const View& view) const;
   Row row_of(std::uint32_t record) const;
   void push(View view);
   void save_state();
+  void recount();
 
   reader::Packet packet_;
   std::filesystem::path tag_file_;
@@ -98,6 +104,9 @@ class BrowserModel {
   reader::TagSet written_;  // what the tag file holds for this packet
   reader::TagSet offered_;
   std::filesystem::path origin_file_;
+  std::uint64_t tagged_bytes_ = 0;
+  std::vector<std::uint32_t> area_tags_;  // by area position - 1
+  double line_speed_ = 0;
   std::optional<std::uint16_t> newer_;
   std::string last_search_;  // folded
   std::string message_;

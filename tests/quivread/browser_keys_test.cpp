@@ -96,7 +96,7 @@ TEST(ReaderKeys, AsCallersHabitsHaveThemOnEveryTerminal) {
         {"q", "| Areas"},
         {"\x1bOP", "Keys of this view:"},  // F1
         {"\x1b", "| Areas"},
-        {"\x0c", "  Area  Chosen   Files  Name"},  // Ctrl-L draws it all again
+        {"\x0c", "  Area  Chosen  Files  Tagged  Name"},  // Ctrl-L draws it all again
         {"Q", "Write them now? (y/n, Esc stays)"},
     };
     for (const Step& step : steps) {

@@ -45,9 +45,9 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   Open();
   EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen().dump();
   EXPECT_TRUE(Row(1).ends_with("1/3  Tags: 0")) << screen().dump();
-  EXPECT_EQ(Row(2), "  Area  Chosen   Files  Name");
-  EXPECT_EQ(Row(3), "     1  yes         2  Utilities");
-  EXPECT_EQ(Row(4), "     2              0  Empty");
+  EXPECT_EQ(Row(2), "  Area  Chosen  Files  Tagged  Name");
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
+  EXPECT_EQ(Row(4), "     2              0          Empty");
   EXPECT_EQ(Row(24), " ?:help  Enter:open  /:search  n:next  d:date  t:tags  w:write  q:quit");
   EXPECT_TRUE(BarOn(3));
 
@@ -160,7 +160,7 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
 
   command({"untag", packet.string(), "1:LIST92.ZIP"});
   Open();
-  EXPECT_TRUE(Row(1).ends_with("Tags: 1")) << screen().dump();  // and the file holds them
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1 900 ~0:01")) << screen().dump();  // and the file holds them
   Type("q");
   EXPECT_EQ(WaitExit(), 0);
 }
@@ -189,13 +189,36 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
+TEST_F(ReaderOnATerminal, TotalsPerAreaAndTheDownloadTimeAtTheCallersSpeed) {
+  Open();
+  Type("\r ");  // LIST92.ZIP, 61234 bytes: 19 s at 33.6 kbit/s
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written) 60K ~0:19")) << screen().dump();
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("     1  yes         2       1  Utilities")) << screen().dump();
+  Type("s2400\r");
+  ASSERT_TRUE(WaitFor("Download times at 2.4kbit/s.")) << screen().dump();
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1 (not written) 60K ~4:16")) << screen().dump();
+  Type("Q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n");
+  EXPECT_EQ(WaitExit(), 0);
+
+  Open();  // the speed is kept
+  Type("t");
+  ASSERT_TRUE(WaitFor("1 file, 61234 bytes: about 4:16 at 2.4kbit/s (s sets the speed).")) << screen().dump();
+  Type("Q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
   // A fresh terminal of the new size: the redraw alone must make the whole screen.
   terminal->resize(30, 100);
   ASSERT_TRUE(WaitFor("?:help")) << screen().dump();
   EXPECT_EQ(Row(30).rfind(" ?:help", 0), 0u) << screen().dump();
-  EXPECT_EQ(Row(3), "     1  yes         2  Utilities");
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
   EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
   Type("q");

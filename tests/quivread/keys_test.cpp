@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "quivread/key_table.h"
+#include "quivread/line_speed.h"
 #include "reader/text.h"
 
 namespace {
@@ -56,6 +57,26 @@ TEST(KeyTable, EveryBarFitsIn80ColumnsAndIsCutBetweenKeys) {
     EXPECT_TRUE(bar.ends_with("quit")) << bar;  // nothing of the bar cut off at 80 columns
     EXPECT_EQ(quivread::KeyBar(view, 20), view == ViewKind::kFile ? " ?:help  Space:tag" : " ?:help  Enter:open");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LineSpeed, AsCallersSayItAndTheTimeItGives) {
+  struct Case {
+    const char* typed;
+    std::optional<double> kbits;
+  };
+  const Case cases[] = {{"33.6", 33.6}, {"33.6k", 33.6}, {"2400", 2.4}, {"14400", 14.4}, {"115200", 115.2},
+                        {"56K", 56},    {"1.5M", 1500},  {"0", std::nullopt}, {"fast", std::nullopt},
+                        {"", std::nullopt}, {"1e9", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(quivread::ParseSpeed(c.typed), c.kbits) << c.typed;
+  EXPECT_EQ(quivread::DownloadTime(61234, 33.6), "0:19");  // ten bits a byte
+  EXPECT_EQ(quivread::DownloadTime(2'097'152, 2.4), "2:25:39");
+  EXPECT_EQ(quivread::DownloadTime(0, 33.6), "0:00");
+  EXPECT_EQ(quivread::SpeedText(33.6), "33.6k");
+  EXPECT_EQ(quivread::SpeedText(1500), "1.5M");
 }
 
 }  // namespace

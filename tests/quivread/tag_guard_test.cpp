@@ -61,7 +61,7 @@ TEST_F(TagGuards, ANewerPacketStartsWithoutTheLastOnesTags) {
   EXPECT_TRUE(terminal->row(1).ends_with("Tags: 0")) << dump();
   terminal->type("o");
   ASSERT_TRUE(WaitFor("1 tag taken back.")) << dump();
-  EXPECT_TRUE(terminal->row(1).ends_with("Tags: 1 (not written)")) << dump();
+  EXPECT_TRUE(terminal->row(1).ends_with("Tags: 1 (not written) 60K ~0:19")) << dump();
   Quit();
 }
 
