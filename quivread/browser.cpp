@@ -16,6 +16,7 @@
 #include "quivread/key_table.h"
 #include "quivread/keys.h"
 #include "quivread/line_speed.h"
+#include "reader/search.h"
 #include "reader/state_file.h"
 #include "reader/text.h"
 
@@ -114,14 +115,36 @@ std::string area_line(const BrowserModel& model, const reader::Area& area) {
          "  " + Utf8(area.name);
 }
 
-std::string file_line(const BrowserModel& model, const View& view, const Row& row) {
+// A list row, and the columns of a search's match in it to highlight.
+struct ListLine {
+  std::string text;
+  std::size_t match_column = 0;
+  std::size_t match_length = 0;
+};
+
+ListLine file_line(const BrowserModel& model, const View& view, const Row& row) {
   const std::string mark = model.tagged(row) ? "* " : "  ";
   const std::string area = shows_area_column(view) ? PadLeft(std::to_string(row.tag.area), 5) + "  " : "";
-  if (row.record == 0) return mark + area + fit(Utf8(row.tag.name), 12) + "  (not in this packet)";
+  if (row.record == 0) return {mark + area + fit(Utf8(row.tag.name), 12) + "  (not in this packet)"};
   const reader::FileEntry entry = model.packet().file(row.record);
-  const std::string first = entry.desc_count ? Utf8(model.packet().description_line(entry.first_desc)) : "";
-  return mark + area + fit(Utf8(entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
-         "  " + reader::DateText(entry.date) + "  " + first;
+  // A search's hit shows the line that holds the text, the text marked.
+  const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
+  std::uint32_t line = 0;
+  if (!folded.empty()) line = reader::MatchingLine(model.packet(), entry, folded).value_or(0);
+  const std::string_view shown = line < entry.desc_count ? model.packet().description_line(entry.first_desc + line) : "";
+  const std::string head = mark + area + fit(Utf8(entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
+                           "  " + reader::DateText(entry.date) + "  ";
+  ListLine result{head + Utf8(shown)};
+  if (folded.empty()) return result;
+  if (const std::size_t at = reader::FindFolded(entry.name, folded); at != std::string_view::npos) {
+    result.match_column = reader::Columns(mark + area) + at;
+  } else if (const std::size_t in_line = reader::FindFolded(shown, folded); in_line != std::string_view::npos) {
+    result.match_column = reader::Columns(head) + in_line;
+  } else {
+    return result;
+  }
+  result.match_length = folded.size();  // a CP437 byte is one column
+  return result;
 }
 
 std::string file_text_line(const BrowserModel& model, std::uint32_t record, std::size_t index) {
@@ -155,17 +178,22 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
   for (std::size_t i = 0; i < height && view.top + i < total; ++i) {
     const std::size_t index = view.top + i;
     const int row = static_cast<int>(i) + 2;
-    std::string text;
+    ListLine line;
     bool bar = index == view.bar;
     if (view.kind == ViewKind::kAreas) {
-      text = area_line(model, model.packet().areas()[index]);
+      line.text = area_line(model, model.packet().areas()[index]);
     } else if (view.kind == ViewKind::kFile) {
-      text = file_text_line(model, view.record, index);
+      line.text = file_text_line(model, view.record, index);
       bar = false;
     } else {
-      text = file_line(model, view, view.rows[index]);
+      line = file_line(model, view, view.rows[index]);
     }
-    put_line(row, text, l.cols, bar ? A_REVERSE : A_NORMAL);
+    const attr_t attributes = bar ? A_REVERSE : A_NORMAL;
+    put_line(row, line.text, l.cols, attributes);
+    if (line.match_length > 0 && line.match_column < static_cast<std::size_t>(l.cols)) {
+      mvchgat(row, static_cast<int>(line.match_column), static_cast<int>(line.match_length),
+              attributes | A_BOLD | A_UNDERLINE, 0, nullptr);
+    }
   }
   if (total == 0) put_line(2, view.kind == ViewKind::kAreas ? " No areas." : " No files.", l.cols);
   put_line(l.rows - 2, " " + (bottom ? *bottom : model.message()), l.cols, A_BOLD);

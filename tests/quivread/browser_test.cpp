@@ -212,6 +212,37 @@ TEST_F(ReaderOnATerminal, TotalsPerAreaAndTheDownloadTimeAtTheCallersSpeed) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
+TEST_F(ReaderOnATerminal, SearchShowsTheMatchingLineAndReplacesTheLast) {
+  Open();
+  Type("/COMPRESSES\r");
+  ASSERT_TRUE(WaitFor("1 file holds \"COMPRESSES\".")) << screen().dump();
+  // The line that holds it, not the first, with the text marked.
+  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09    compresses, tests and lists \x84rchive")
+      << screen().dump();
+  EXPECT_FALSE(screen().cell(3, 45).bold);
+  EXPECT_TRUE(screen().cell(3, 46).bold && screen().cell(3, 55).bold);
+  EXPECT_FALSE(screen().cell(3, 56).bold);
+
+  // In an area, / searches that area; Tab in the prompt, every area.
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
+  Type("\r/");
+  ASSERT_TRUE(WaitFor("Search area 1 (Tab: every area): ")) << screen().dump();
+  Type("blocks\r");
+  ASSERT_TRUE(WaitFor("| Search \"blocks\" in area 1")) << screen().dump();
+  EXPECT_TRUE(WaitFor("0 files hold \"blocks\"."));
+  Type("/\tblocks\r");  // from the hits of area 1: the same area, Tab: all
+  ASSERT_TRUE(WaitFor("1 file holds \"blocks\".")) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("      3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  // The new search took the old one's place: one step back is the area.
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  Type("q");
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
   // A fresh terminal of the new size: the redraw alone must make the whole screen.
