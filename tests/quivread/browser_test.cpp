@@ -71,7 +71,7 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
   EXPECT_EQ(Row(2), "   Area  Name            Size  Date        Description");
   EXPECT_EQ(Row(3).rfind("      1  LIST92.ZIP", 0), 0u);
-  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
+  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09    compresses, tests and lists", 0), 0u);
   Press(Key::kEnd);
   ASSERT_TRUE(WaitForBar(4));
   Press(Key::kEnter);  // the whole description
