@@ -1,6 +1,7 @@
 #include "quivread/browser.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "quivread/key_table.h"
 #include "quivread/keys.h"
 #include "quivread/line_speed.h"
+#include "reader/display_text.h"
 #include "reader/search.h"
 #include "reader/state_file.h"
 #include "reader/text.h"
@@ -25,9 +27,14 @@ namespace {
 
 using reader::PadLeft;
 using reader::PadRight;
-using reader::Utf8;
 
 std::string fit(const std::string& text, std::size_t width) { return reader::FitColumns(text, width); }
+
+// Packet text (CP437) for this terminal, its escape sequences left out.
+std::string shown(const BrowserModel& model, std::string_view cp437) {
+  const std::string plain = reader::WithoutEscapes(cp437);
+  return model.ascii_text() ? reader::Ascii(plain) : reader::Utf8(plain);
+}
 
 // The last character of a UTF-8 text taken off.
 void drop_last(std::string& text) {
@@ -63,17 +70,17 @@ std::string where(const BrowserModel& model) {
   std::string text;
   switch (view.kind) {
     case ViewKind::kAreas: text = "Areas"; break;
-    case ViewKind::kArea: text = "Area " + std::to_string(view.area) + ": " + Utf8(model.packet().area(view.area)->name); break;
+    case ViewKind::kArea: text = "Area " + std::to_string(view.area) + ": " + shown(model, model.packet().area(view.area)->name); break;
     case ViewKind::kSearch:
-      text = "Search \"" + Utf8(view.text) + "\"";
+      text = "Search \"" + shown(model, view.text) + "\"";
       if (view.area != 0) text += " in area " + std::to_string(view.area);
       break;
     case ViewKind::kNewer: text = "All files"; break;
     case ViewKind::kTags: text = "Tagged files"; break;
-    case ViewKind::kFile: text = Utf8(model.packet().file(view.record).name); break;
+    case ViewKind::kFile: text = shown(model, model.packet().file(view.record).name); break;
   }
   if (model.newer()) text += " since " + reader::DateText(*model.newer());
-  return " " + Utf8(model.packet().bbs_name()) + " | " + text;
+  return " " + shown(model, model.packet().bbs_name()) + " | " + text;
 }
 
 // The right of the title: the position in the list and the tags; the title
@@ -112,7 +119,7 @@ std::string area_line(const BrowserModel& model, const reader::Area& area) {
   const std::uint32_t tagged = model.tags_in_area(area.position);
   return PadLeft(std::to_string(area.position), 6) + "  " + (area.selected ? "yes   " : "      ") +
          PadLeft(std::to_string(area.file_count), 7) + "  " + PadLeft(tagged ? std::to_string(tagged) : "", 6) +
-         "  " + Utf8(area.name);
+         "  " + shown(model, area.name);
 }
 
 // A list row, and the columns of a search's match in it to highlight.
@@ -125,25 +132,31 @@ struct ListLine {
 ListLine file_line(const BrowserModel& model, const View& view, const Row& row) {
   const std::string mark = model.tagged(row) ? "* " : "  ";
   const std::string area = shows_area_column(view) ? PadLeft(std::to_string(row.tag.area), 5) + "  " : "";
-  if (row.record == 0) return {mark + area + fit(Utf8(row.tag.name), 12) + "  (not in this packet)"};
+  if (row.record == 0) return {mark + area + fit(shown(model, row.tag.name), 12) + "  (not in this packet)"};
   const reader::FileEntry entry = model.packet().file(row.record);
   // A search's hit shows the line that holds the text, the text marked.
   const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
   std::uint32_t line = 0;
   if (!folded.empty()) line = reader::MatchingLine(model.packet(), entry, folded).value_or(0);
-  const std::string_view shown = line < entry.desc_count ? model.packet().description_line(entry.first_desc + line) : "";
-  const std::string head = mark + area + fit(Utf8(entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
+  std::string text;
+  if (line < entry.desc_count) {
+    std::string_view raw = model.packet().description_line(entry.first_desc + line);
+    if (line > 0) raw.remove_prefix(std::min(raw.size(), reader::SharedIndent(model.packet().description(entry))));
+    text = reader::WithoutEscapes(raw);
+  }
+  const std::string head = mark + area + fit(shown(model, entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
                            "  " + reader::DateText(entry.date) + "  ";
-  ListLine result{head + Utf8(shown)};
+  ListLine result{head + shown(model, text)};
   if (folded.empty()) return result;
   if (const std::size_t at = reader::FindFolded(entry.name, folded); at != std::string_view::npos) {
     result.match_column = reader::Columns(mark + area) + at;
-  } else if (const std::size_t in_line = reader::FindFolded(shown, folded); in_line != std::string_view::npos) {
-    result.match_column = reader::Columns(head) + in_line;
+  } else if (const std::size_t in_line = reader::FindFolded(text, folded); in_line != std::string_view::npos) {
+    // Columns as shown: an ASCII letter for a CP437 one may be two.
+    result.match_column = reader::Columns(head) + reader::Columns(shown(model, text.substr(0, in_line)));
   } else {
     return result;
   }
-  result.match_length = folded.size();  // a CP437 byte is one column
+  result.match_length = reader::Columns(shown(model, folded));
   return result;
 }
 
@@ -152,12 +165,37 @@ std::string file_text_line(const BrowserModel& model, std::uint32_t record, std:
   const reader::Area* area = model.packet().area(entry.area);
   const bool tagged = model.tags().contains({entry.area, std::string(entry.name)});
   switch (index) {
-    case 0: return " " + Utf8(entry.name) + (tagged ? "   (tagged)" : "");
-    case 1: return " Area " + std::to_string(entry.area) + ": " + (area ? Utf8(area->name) : "");
+    case 0: return " " + shown(model, entry.name) + (tagged ? "   (tagged)" : "");
+    case 1: return " Area " + std::to_string(entry.area) + ": " + (area ? shown(model, area->name) : "");
     case 2: return " " + std::to_string(entry.size) + " bytes, " + reader::DateText(entry.date);
-    case 3: return "";
-    default: return " " + Utf8(model.packet().description_line(entry.first_desc + static_cast<std::uint32_t>(index - 4)));
+    default: return "";  // the description is drawn by draw_description_line
   }
+}
+
+// The curses colour pair of an ANSI foreground and background (-1: the
+// terminal's own), made when first asked for; 0 where there are no colours.
+short colour_pair(int foreground, int background) {
+  if (!has_colors() || (foreground < 0 && background < 0)) return 0;
+  const int pair = 1 + (foreground + 1) + 9 * (background + 1);
+  if (pair >= COLOR_PAIRS) return 0;
+  // ANSI's order is curses' order: black red green yellow blue magenta cyan white.
+  init_pair(static_cast<short>(pair), static_cast<short>(foreground), static_cast<short>(background));
+  return static_cast<short>(pair);
+}
+
+// A description line as its colour sequences ask, when the terminal has
+// colours; the sequences themselves never reach it.
+void draw_description_line(const BrowserModel& model, int row, std::string_view cp437, int cols) {
+  std::size_t column = 1;
+  for (const reader::ColourRun& run : reader::ColourRuns(cp437)) {
+    if (column >= static_cast<std::size_t>(cols)) break;
+    const std::string text = model.ascii_text() ? reader::Ascii(run.text) : reader::Utf8(run.text);
+    const std::size_t width = std::min(reader::Columns(text), static_cast<std::size_t>(cols) - column);
+    attrset((run.bold ? A_BOLD : A_NORMAL) | COLOR_PAIR(colour_pair(run.foreground, run.background)));
+    mvaddstr(row, static_cast<int>(column), fit(text, width).c_str());
+    column += width;
+  }
+  attrset(A_NORMAL);
 }
 
 void draw_title(const std::string& left, const std::string& right, int cols) {
@@ -190,6 +228,10 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
     }
     const attr_t attributes = bar ? A_REVERSE : A_NORMAL;
     put_line(row, line.text, l.cols, attributes);
+    if (view.kind == ViewKind::kFile && index >= 4) {
+      const auto lines = reader::TrimmedIndents(model.packet().description(model.packet().file(view.record)));
+      draw_description_line(model, row, lines[index - 4], l.cols);
+    }
     if (line.match_length > 0 && line.match_column < static_cast<std::size_t>(l.cols)) {
       mvchgat(row, static_cast<int>(line.match_column), static_cast<int>(line.match_length),
               attributes | A_BOLD | A_UNDERLINE, 0, nullptr);
@@ -388,6 +430,10 @@ struct Curses {
     // Keys are read raw and their sequences parsed by read_key.
     keypad(stdscr, FALSE);
     curs_set(0);
+    if (has_colors()) {
+      start_color();
+      use_default_colors();
+    }
   }
   ~Curses() {
     endwin();
@@ -465,6 +511,11 @@ int Browse(const std::string& packet_path) {
   }
   const auto tag_file = reader::TagFilePath(reader::PacketDirectory(packet_path), packet.bbs_name());
   BrowserModel model(std::move(packet), tag_file, reader::StateFilePath());
+  // Without UTF-8 the terminal cannot show CP437's letters and lines.
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+    model.set_ascii_text(true);
+    if (model.message().empty()) model.set_message("The locale is not UTF-8: the packet's text is shown in ASCII.");
+  }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     std::cerr << "quivread: the terminal type \"" << term

@@ -46,6 +46,9 @@ class BrowserModel {
   const std::filesystem::path& tag_file() const { return tag_file_; }
   const std::optional<std::uint16_t>& newer() const { return newer_; }
   const std::string& message() const { return message_; }
+  // Packet text shown as ASCII: the terminal's locale is not UTF-8.
+  bool ascii_text() const { return ascii_text_; }
+  void set_ascii_text(bool ascii) { ascii_text_ = ascii; }
   void set_message(std::string message) { message_ = std::move(message); }
 
   // Moves the bar by `delta` rows (clamped), keeping it inside a window of
@@ -107,6 +110,7 @@ class BrowserModel {
   std::uint64_t tagged_bytes_ = 0;
   std::vector<std::uint32_t> area_tags_;  // by area position - 1
   double line_speed_ = 0;
+  bool ascii_text_ = false;
   std::optional<std::uint16_t> newer_;
   std::string last_search_;  // folded
   std::string message_;

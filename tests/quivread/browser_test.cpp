@@ -71,13 +71,14 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
   EXPECT_EQ(Row(2), "   Area  Name            Size  Date        Description");
   EXPECT_EQ(Row(3).rfind("      1  LIST92.ZIP", 0), 0u);
-  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09    compresses, tests and lists", 0), 0u);
+  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists", 0), 0u);
   Press(Key::kEnd);
   ASSERT_TRUE(WaitForBar(4));
   Press(Key::kEnter);  // the whole description
+  ASSERT_TRUE(WaitFor(" 2097152 bytes, 2023-01-09")) << screen().dump();
   // The screen shown as CP437 again: the packet's own byte came through as Unicode.
-  ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen().dump();
-  EXPECT_EQ(Row(5), " 2097152 bytes, 2023-01-09");
+  EXPECT_EQ(Row(7), " PKZIP 2.04g");
+  EXPECT_EQ(Row(8), " compresses, tests and lists \x84rchives");  // the list's indent trimmed
   Type(" ");  // tagged from the description
   ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();
   Press(Key::kBackspace);
@@ -216,12 +217,13 @@ TEST_F(ReaderOnATerminal, SearchShowsTheMatchingLineAndReplacesTheLast) {
   Open();
   Type("/COMPRESSES\r");
   ASSERT_TRUE(WaitFor("1 file holds \"COMPRESSES\".")) << screen().dump();
-  // The line that holds it, not the first, with the text marked.
-  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09    compresses, tests and lists \x84rchive")
+  // The line that holds it, not the first (its list's indent trimmed), with
+  // the text marked.
+  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists \x84rchives")
       << screen().dump();
-  EXPECT_FALSE(screen().cell(3, 45).bold);
-  EXPECT_TRUE(screen().cell(3, 46).bold && screen().cell(3, 55).bold);
-  EXPECT_FALSE(screen().cell(3, 56).bold);
+  EXPECT_FALSE(screen().cell(3, 43).bold);
+  EXPECT_TRUE(screen().cell(3, 44).bold && screen().cell(3, 53).bold);
+  EXPECT_FALSE(screen().cell(3, 54).bold);
 
   // In an area, / searches that area; Tab in the prompt, every area.
   Press(Key::kEscape);
