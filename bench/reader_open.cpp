@@ -114,6 +114,49 @@ class ReaderRun {
   std::string seen_;
 };
 
+// The command line on the packet, its output read from a pipe: until the
+// first byte, until the end, and the program's peak RSS in KB.
+struct CliFigures {
+  double first_ms = 0, total_ms = 0;
+  long peak_kb = 0;
+};
+
+CliFigures run_cli(const std::vector<std::string>& args, const fs::path& state) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(QUIV_READER_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  CliFigures figures;
+  char buffer[65536];
+  bool first = true;
+  for (;;) {
+    const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (first) figures.first_ms = ms_since(start);
+    first = false;
+  }
+  close(pipe_fds[0]);
+  rusage usage{};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  figures.total_ms = ms_since(start);
+  figures.peak_kb = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("quivread " + args[0] + " failed");
+  return figures;
+}
+
 void take_packet(int areas, int files, const fs::path& keep) {
   sample_bbs::SampleOptions options;
   options.method = "FDB";
@@ -204,6 +247,19 @@ int main(int argc, char** argv) {
     std::printf("search, no hit        %8.1f ms\n", best_none);
     std::printf("search, many hits     %8.1f ms\n", best_many);
     std::printf("peak RSS              %8.1f MB\n", peak / 1024.0);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = {"files", the_packet.string()};
+      if (json) args.push_back("--json");
+      CliFigures best{1e9, 1e9, 0};
+      for (int run = 0; run < runs; ++run) {
+        const CliFigures figures = run_cli(args, keep / "state");
+        best.first_ms = std::min(best.first_ms, figures.first_ms);
+        best.total_ms = std::min(best.total_ms, figures.total_ms);
+        best.peak_kb = std::max(best.peak_kb, figures.peak_kb);
+      }
+      std::printf("files%-7s first byte %8.1f ms, all %8.1f ms, peak RSS %6.1f MB\n", json ? " --json" : "",
+                  best.first_ms, best.total_ms, best.peak_kb / 1024.0);
+    }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "reader_open: %s\n", failure.what());
     if (temporary || remove_after) fs::remove_all(keep);

@@ -11,7 +11,7 @@ const std::string_view kUsage =
        quivread search PACKET TEXT [--json]
        quivread tag PACKET N:NAME... [-o DIR] [--force]
        quivread untag PACKET N:NAME... [-o DIR]
-       quivread tags TAGFILE [--json]
+       quivread tags [PACKET] TAGFILE [--json]
 
 Reads a file-list packet from a BBS off line and writes the tag file that
 names the files to download. PACKET is the archive the BBS sent, or a
@@ -29,7 +29,10 @@ the tags, w writes the tag file.
   tag         adds files to the tag file (N is the area position); a name
               the packet does not list is refused unless --force
   untag       takes files out of the tag file
-  tags        lists a tag file
+  tags        lists a tag file; with the PACKET, each file's size and
+              the total
+Options may stand anywhere on the line; --json writes JSON, one object a
+line.
 
 The tag file is QUIV + the first four characters of the BBS name + .NEW,
 written into DIR (default: the packet's directory); send it to the BBS with

@@ -185,6 +185,9 @@ PacketBytes read_archive(const ArchiveSource& source, std::uint64_t archive_size
     found[*index] = true;
     if (*index == 0) bytes.written = archive_entry_mtime(entry);
   }
+  if (found == std::array<bool, 3>{}) {
+    throw BadPacket(label + ": not a packet (no AREAS.DAT, FILES.DAT or DESC.DAT in it)");
+  }
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (!found[i]) throw BadPacket(label + ": " + kNames[i] + " is missing");
   }
