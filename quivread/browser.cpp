@@ -79,6 +79,7 @@ std::string where(const BrowserModel& model) {
     case ViewKind::kTags: text = "Tagged files"; break;
     case ViewKind::kFile: text = shown(model, model.packet().file(view.record).name); break;
   }
+  if (!view.filter.empty()) text += " holding \"" + shown(model, view.filter) + "\"";
   if (model.newer()) text += " since " + reader::DateText(*model.newer());
   return " " + shown(model, model.packet().bbs_name()) + " | " + text;
 }
@@ -118,7 +119,7 @@ std::string heading(const View& view) {
 std::string area_line(const BrowserModel& model, const reader::Area& area) {
   const std::uint32_t tagged = model.tags_in_area(area.position);
   return PadLeft(std::to_string(area.position), 6) + "  " + (area.selected ? "yes   " : "      ") +
-         PadLeft(std::to_string(area.file_count), 7) + "  " + PadLeft(tagged ? std::to_string(tagged) : "", 6) +
+         PadLeft(std::to_string(model.files_shown(area)), 7) + "  " + PadLeft(tagged ? std::to_string(tagged) : "", 6) +
          "  " + shown(model, area.name);
 }
 
@@ -219,7 +220,7 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
     ListLine line;
     bool bar = index == view.bar;
     if (view.kind == ViewKind::kAreas) {
-      line.text = area_line(model, model.packet().areas()[index]);
+      line.text = area_line(model, model.area_row(index));
     } else if (view.kind == ViewKind::kFile) {
       line.text = file_text_line(model, view.record, index);
       bar = false;
@@ -396,6 +397,16 @@ void ask_speed(BrowserModel& model) {
   }
 }
 
+void ask_filter(BrowserModel& model) {
+  const auto text = prompt(model, {"Show only the rows that hold (empty: all): "}, nullptr, "");
+  if (!text) return;
+  if (const auto cp437 = reader::Cp437(*text)) {
+    model.set_filter(*cp437);
+  } else {
+    model.set_message("No row holds a character the packet cannot show.");
+  }
+}
+
 void ask_date(BrowserModel& model) {
   const auto text = prompt(model, {"Files dated on or after (YYYY-MM-DD, empty: all): "});
   if (!text) return;
@@ -478,6 +489,9 @@ int run(BrowserModel& model, SCREEN* screen) {
       case Action::kPreviousHit: model.next_hit(page, true); break;
       case Action::kDate: ask_date(model); break;
       case Action::kSpeed: ask_speed(model); break;
+      case Action::kSort: model.next_sort(); break;
+      case Action::kFilter: ask_filter(model); break;
+      case Action::kEmptyAreas: model.toggle_empty_areas(); break;
       case Action::kTags: model.show_tags(); break;
       case Action::kWrite: write_tags(model); break;
       case Action::kTakeOffered: model.take_offered(); break;

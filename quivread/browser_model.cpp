@@ -32,7 +32,7 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
       offered_ = on_disk;
       if (!offered_.empty()) {
         message_ = name + " holds " + std::to_string(offered_.size()) +
-                   (offered_.size() == 1 ? " tag" : " tags") + " of another packet of this BBS; o takes them back.";
+                   (offered_.size() == 1 ? " tag" : " tags") + " of another packet of this BBS; R takes them back.";
       }
       break;
     case reader::TagFileOwner::kOtherBbs:
@@ -43,7 +43,93 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
   tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
   line_speed_ = LoadLineSpeed(SettingsFilePath(state_file_));
   recount();
-  views_.push_back(View{});
+  View areas;
+  fill(areas);
+  views_.push_back(std::move(areas));
+}
+
+const reader::Area& BrowserModel::area_row(std::size_t index) const {
+  return *packet_.area(views_.back().areas[index]);
+}
+
+std::uint32_t BrowserModel::files_shown(const reader::Area& area) const {
+  return newer_ && area.position <= files_since_.size() ? files_since_[area.position - 1] : area.file_count;
+}
+
+void BrowserModel::fill(View& view) const {
+  const std::string folded = reader::FoldCase(view.filter);
+  if (view.kind == ViewKind::kAreas) {
+    view.areas.clear();
+    for (const reader::Area& area : packet_.areas()) {
+      if (hide_empty_ && files_shown(area) == 0) continue;
+      if (!folded.empty() && reader::FindFolded(area.name, folded) == std::string_view::npos) continue;
+      view.areas.push_back(area.position);
+    }
+    return;
+  }
+  if (view.kind == ViewKind::kFile) return;
+  view.rows = rows_for(view);
+  if (!folded.empty()) {
+    std::erase_if(view.rows, [&](const Row& row) {
+      return row.record == 0 ? reader::FindFolded(row.tag.name, folded) == std::string_view::npos
+                             : !reader::FileMatches(packet_, packet_.file(row.record), folded);
+    });
+  }
+  auto by = [this](auto key) {
+    return [this, key](const Row& a, const Row& b) {
+      if (a.record == 0 || b.record == 0) return a.record > b.record;
+      return key(packet_.file(a.record), packet_.file(b.record));
+    };
+  };
+  switch (view.sort) {
+    case SortOrder::kPacket: break;
+    case SortOrder::kName:
+      std::stable_sort(view.rows.begin(), view.rows.end(), by([](const reader::FileEntry& a, const reader::FileEntry& b) {
+        return reader::FoldCase(a.name) < reader::FoldCase(b.name);
+      }));
+      break;
+    case SortOrder::kDate:
+      std::stable_sort(view.rows.begin(), view.rows.end(),
+                       by([](const reader::FileEntry& a, const reader::FileEntry& b) { return a.date > b.date; }));
+      break;
+    case SortOrder::kSize:
+      std::stable_sort(view.rows.begin(), view.rows.end(),
+                       by([](const reader::FileEntry& a, const reader::FileEntry& b) { return a.size > b.size; }));
+      break;
+  }
+}
+
+void BrowserModel::set_filter(const std::string& cp437) {
+  View& view = views_.back();
+  if (view.kind == ViewKind::kFile) return;
+  view.filter = cp437;
+  fill(view);
+  view.bar = 0;
+  view.top = 0;
+  const std::size_t count = row_count(view);
+  message_ = cp437.empty() ? "Every row shown." : std::to_string(count) + (count == 1 ? " row holds \"" : " rows hold \"") +
+                                                      reader::Utf8(cp437) + "\".";
+}
+
+void BrowserModel::next_sort() {
+  View& view = views_.back();
+  if (view.kind == ViewKind::kAreas || view.kind == ViewKind::kFile) return;
+  static constexpr const char* kNames[] = {"as the packet lists them", "by name", "newest first", "largest first"};
+  view.sort = static_cast<SortOrder>((static_cast<int>(view.sort) + 1) % 4);
+  fill(view);
+  view.bar = 0;
+  view.top = 0;
+  message_ = std::string("Sorted ") + kNames[static_cast<int>(view.sort)] + ".";
+}
+
+void BrowserModel::toggle_empty_areas() {
+  hide_empty_ = !hide_empty_;
+  for (View& view : views_) {
+    if (view.kind != ViewKind::kAreas) continue;
+    fill(view);
+    view.bar = std::min(view.bar, view.areas.empty() ? 0 : view.areas.size() - 1);
+  }
+  message_ = hide_empty_ ? "Areas without files hidden." : "Every area shown.";
 }
 
 void BrowserModel::recount() {
@@ -94,7 +180,7 @@ void BrowserModel::set_tag_directory(const std::filesystem::path& directory) {
 }
 
 std::size_t BrowserModel::row_count(const View& view) const {
-  if (view.kind == ViewKind::kAreas) return packet_.areas().size();
+  if (view.kind == ViewKind::kAreas) return view.areas.size();
   if (view.kind == ViewKind::kFile) {
     return 4 + packet_.file(view.record).desc_count;  // the heading lines, then the description
   }
@@ -194,17 +280,17 @@ std::vector<Row> BrowserModel::rows_for(const View& view) const {
 }
 
 void BrowserModel::push(View view) {
-  view.rows = rows_for(view);
+  fill(view);
   views_.push_back(std::move(view));
 }
 
 void BrowserModel::enter() {
   const View& view = views_.back();
   if (view.kind == ViewKind::kAreas) {
-    if (view.bar >= packet_.areas().size()) return;
+    if (view.bar >= view.areas.size()) return;
     View next;
     next.kind = ViewKind::kArea;
-    next.area = packet_.areas()[view.bar].position;
+    next.area = view.areas[view.bar];
     push(std::move(next));
   } else if (view.kind != ViewKind::kFile && view.bar < view.rows.size() && view.rows[view.bar].record != 0) {
     View next;
@@ -282,7 +368,7 @@ void BrowserModel::next_hit(std::size_t height, bool backwards) {
   const std::size_t count = row_count(view);
   auto hit = [&](std::size_t index) {
     if (view.kind == ViewKind::kAreas) {
-      const reader::Area& area = packet_.areas()[index];
+      const reader::Area& area = *packet_.area(view.areas[index]);
       for (std::uint32_t i = 0; i < area.file_count; ++i) {
         if (reader::FileMatches(packet_, packet_.file(area.first_record + i), last_search_)) return true;
       }
@@ -306,11 +392,16 @@ void BrowserModel::next_hit(std::size_t height, bool backwards) {
 
 void BrowserModel::set_newer(std::optional<std::uint16_t> date) {
   newer_ = date;
-  for (View& view : views_) {
-    view.rows = rows_for(view);
-    if (view.kind != ViewKind::kAreas && view.kind != ViewKind::kFile) {
-      view.bar = std::min(view.bar, view.rows.empty() ? 0 : view.rows.size() - 1);
+  files_since_.assign(packet_.areas().size(), 0);
+  if (date) {
+    for (const reader::Area& area : packet_.areas()) {
+      files_since_[area.position - 1] = static_cast<std::uint32_t>(reader::ListFiles(packet_, area.position, date).size());
     }
+  }
+  for (View& view : views_) {
+    fill(view);
+    const std::size_t count = row_count(view);
+    if (view.kind != ViewKind::kFile) view.bar = std::min(view.bar, count == 0 ? 0 : count - 1);
   }
   if (date && views_.back().kind == ViewKind::kAreas) {
     View next;

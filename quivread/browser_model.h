@@ -17,6 +17,10 @@ namespace quivread {
 
 enum class ViewKind { kAreas, kArea, kSearch, kNewer, kTags, kFile };
 
+// A file list's order: as the packet lists them, by name, newest first,
+// largest first.
+enum class SortOrder { kPacket, kName, kDate, kSize };
+
 struct Row {
   std::uint32_t record = 0;  // FILES.DAT record; 0 for a tag the packet does not list
   reader::Tag tag;
@@ -28,6 +32,9 @@ struct View {
   std::string text;            // kSearch: the text (CP437)
   std::uint32_t record = 0;    // kFile
   std::vector<Row> rows;       // the file lists
+  std::vector<std::uint16_t> areas;  // kAreas: the positions shown
+  std::string filter;          // CP437: only rows that hold it
+  SortOrder sort = SortOrder::kPacket;
   std::size_t bar = 0;         // the row under the bar (kFile: the first line shown)
   std::size_t top = 0;         // the first row shown
 };
@@ -85,6 +92,18 @@ class BrowserModel {
   void take_offered();
 
   bool tagged(const Row& row) const { return tags_.contains(row.tag); }
+  // The area on row `index` of the areas view.
+  const reader::Area& area_row(std::size_t index) const;
+  // An area's files, or those since the date filter's date.
+  std::uint32_t files_shown(const reader::Area& area) const;
+
+  // The current view's rows: those holding `cp437` only ("" all).
+  void set_filter(const std::string& cp437);
+  // The next sort order of a file list.
+  void next_sort();
+  // Areas without files (since the date) shown or not, everywhere.
+  void toggle_empty_areas();
+  bool hides_empty_areas() const { return hide_empty_; }
   // The tagged files the packet lists: their bytes, and the tags per area.
   std::uint64_t tagged_bytes() const { return tagged_bytes_; }
   std::uint32_t tags_in_area(std::uint16_t position) const;
@@ -93,6 +112,7 @@ class BrowserModel {
 
  private:
   std::vector<Row> rows_for(const View& view) const;
+  void fill(View& view) const;
   Row row_of(std::uint32_t record) const;
   void push(View view);
   void save_state();
@@ -111,6 +131,8 @@ class BrowserModel {
   std::vector<std::uint32_t> area_tags_;  // by area position - 1
   double line_speed_ = 0;
   bool ascii_text_ = false;
+  bool hide_empty_ = false;
+  std::vector<std::uint32_t> files_since_;  // by area position - 1, with newer_
   std::optional<std::uint16_t> newer_;
   std::string last_search_;  // folded
   std::string message_;

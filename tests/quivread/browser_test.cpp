@@ -245,6 +245,46 @@ TEST_F(ReaderOnATerminal, SearchShowsTheMatchingLineAndReplacesTheLast) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
+TEST_F(ReaderOnATerminal, SortFilterEmptyAreasAndTheDateInEveryView) {
+  Open();
+  Type("e");
+  ASSERT_TRUE(WaitFor("Areas without files hidden.")) << screen().dump();
+  EXPECT_EQ(Row(4), "     3  yes         1          Games");
+  Type("e");
+  ASSERT_TRUE(WaitFor("     2              0          Empty")) << screen().dump();
+
+  // The date filter in the areas' title and counts.
+  Type("d2024-03-06\r");
+  ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas since 2024-03-06")) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         0          Utilities");
+  EXPECT_EQ(Row(5), "     3  yes         1          Games");
+  Type("d\r");
+  ASSERT_TRUE(WaitFor("     1  yes         2          Utilities")) << screen().dump();
+
+  Type("\r");
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  struct Step {
+    const char* message;
+    const char* first;
+  };
+  for (const Step step : {Step{"Sorted by name.", "  LIST92.ZIP"}, Step{"Sorted newest first.", "  LIST92.ZIP"},
+                          Step{"Sorted largest first.", "  PKZ204G.EXE"},
+                          Step{"Sorted as the packet lists them.", "  LIST92.ZIP"}}) {
+    Type("o");
+    ASSERT_TRUE(WaitFor(step.message)) << screen().dump();
+    EXPECT_EQ(Row(3).rfind(step.first, 0), 0u) << screen().dump();
+  }
+  Type("&Viewer\r");
+  ASSERT_TRUE(WaitFor("1 row holds \"Viewer\".")) << screen().dump();
+  EXPECT_NE(Row(1).find("| Area 1: Utilities holding \"Viewer\""), std::string::npos) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("  LIST92.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4), "");
+  Type("Q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
   // A fresh terminal of the new size: the redraw alone must make the whole screen.

@@ -57,9 +57,9 @@ TEST_F(TagGuards, ANewerPacketStartsWithoutTheLastOnesTags) {
   // The next call's packet arrives in the same place, made later.
   quiv_test::set_local_mtime(packet / "AREAS.DAT", 2024, 3, 12, 12, 0, 0);
   Open(packet);
-  ASSERT_TRUE(WaitFor("QUIVStar.NEW holds 1 tag of another packet of this BBS; o takes them back.")) << dump();
+  ASSERT_TRUE(WaitFor("QUIVStar.NEW holds 1 tag of another packet of this BBS; R takes them back.")) << dump();
   EXPECT_TRUE(terminal->row(1).ends_with("Tags: 0")) << dump();
-  terminal->type("o");
+  terminal->type("R");
   ASSERT_TRUE(WaitFor("1 tag taken back.")) << dump();
   EXPECT_TRUE(terminal->row(1).ends_with("Tags: 1 (not written) 60K ~0:19")) << dump();
   Quit();
