@@ -9,6 +9,9 @@
 //   search from "/" + a text + Enter until the hits' title has arrived, for
 //          a text found nowhere (every name and description line is read)
 //          and one found in many files;
+//   sort   the many hits by name (o) until the message has arrived;
+//   files  `quivread files PACKET` (and with --json) into a pipe: the first
+//          byte, the end, the peak RSS;
 // and the peak RSS of the reader over the whole run (wait4).
 //
 //   reader_open [--areas N] [--files M] [--runs R] [--keep DIR]
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
     }
     const fs::path the_packet = fs::directory_iterator(packet_dir)->path();
     std::printf("packet %s, %ju bytes\n", the_packet.c_str(), static_cast<std::uintmax_t>(fs::file_size(the_packet)));
-    double best_open = 1e9, best_none = 1e9, best_many = 1e9;
+    double best_open = 1e9, best_none = 1e9, best_many = 1e9, best_sort = 1e9;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
       ReaderRun reader(the_packet, keep / "state");
@@ -241,11 +244,21 @@ int main(int argc, char** argv) {
       };
       best_none = std::min(best_none, search("nowhere at all"));
       best_many = std::min(best_many, search("continuation"));
+      // The many hits sorted by name.
+      reader.send("/continuation\r");
+      if (!reader.wait_for("files hold")) throw std::runtime_error("no hits to sort");
+      const auto sort_start = Clock::now();
+      reader.send("o");
+      if (!reader.wait_for("Sorted by name.")) throw std::runtime_error("no sort");
+      best_sort = std::min(best_sort, ms_since(sort_start));
+      reader.send("\x1b");
+      reader.wait_for("Areas", 1000);
       peak = std::max(peak, reader.quit());
     }
     std::printf("open + first screen   %8.1f ms\n", best_open);
     std::printf("search, no hit        %8.1f ms\n", best_none);
     std::printf("search, many hits     %8.1f ms\n", best_many);
+    std::printf("sort many hits, name  %8.1f ms\n", best_sort);
     std::printf("peak RSS              %8.1f MB\n", peak / 1024.0);
     for (const bool json : {false, true}) {
       std::vector<std::string> args = {"files", the_packet.string()};

@@ -75,28 +75,34 @@ void BrowserModel::fill(View& view) const {
                              : !reader::FileMatches(packet_, packet_.file(row.record), folded);
     });
   }
-  auto by = [this](auto key) {
-    return [this, key](const Row& a, const Row& b) {
-      if (a.record == 0 || b.record == 0) return a.record > b.record;
-      return key(packet_.file(a.record), packet_.file(b.record));
-    };
+  if (view.sort == SortOrder::kPacket) return;
+  // Each row's key made once: a search's hundred thousand rows sort at once.
+  struct Keyed {
+    std::string name;
+    std::uint16_t date = 0;
+    std::uint32_t size = 0;
+    Row row;
   };
-  switch (view.sort) {
-    case SortOrder::kPacket: break;
-    case SortOrder::kName:
-      std::stable_sort(view.rows.begin(), view.rows.end(), by([](const reader::FileEntry& a, const reader::FileEntry& b) {
-        return reader::FoldCase(a.name) < reader::FoldCase(b.name);
-      }));
-      break;
-    case SortOrder::kDate:
-      std::stable_sort(view.rows.begin(), view.rows.end(),
-                       by([](const reader::FileEntry& a, const reader::FileEntry& b) { return a.date > b.date; }));
-      break;
-    case SortOrder::kSize:
-      std::stable_sort(view.rows.begin(), view.rows.end(),
-                       by([](const reader::FileEntry& a, const reader::FileEntry& b) { return a.size > b.size; }));
-      break;
+  std::vector<Keyed> keyed;
+  keyed.reserve(view.rows.size());
+  for (Row& row : view.rows) {
+    Keyed k{reader::FoldCase(row.tag.name), 0, 0, std::move(row)};
+    if (k.row.record != 0) {
+      const reader::FileEntry entry = packet_.file(k.row.record);
+      k.date = entry.date;
+      k.size = entry.size;
+    }
+    keyed.push_back(std::move(k));
   }
+  const SortOrder order = view.sort;
+  std::stable_sort(keyed.begin(), keyed.end(), [order](const Keyed& a, const Keyed& b) {
+    switch (order) {
+      case SortOrder::kName: return a.name < b.name;
+      case SortOrder::kDate: return a.date > b.date;
+      default: return a.size > b.size;
+    }
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) view.rows[i] = std::move(keyed[i].row);
 }
 
 void BrowserModel::set_filter(const std::string& cp437) {
