@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <clocale>
+#include <ctime>
+#include <filesystem>
 #include <cstdlib>
 #include <cwchar>
 #include <iostream>
@@ -17,6 +19,8 @@
 #include "quivread/key_table.h"
 #include "quivread/keys.h"
 #include "quivread/line_speed.h"
+#include "quivread/packet_shelf.h"
+#include "reader/bad_packet.h"
 #include "reader/display_text.h"
 #include "reader/search.h"
 #include "reader/state_file.h"
@@ -453,8 +457,11 @@ struct Curses {
   SCREEN* screen_;
 };
 
-int run(BrowserModel& model, SCREEN* screen) {
-  Curses curses(screen);
+// How the caller left a packet: out of the program, or back to the list of
+// packets it came from.
+enum class Leave { kQuit, kBackToList };
+
+Leave run(BrowserModel& model, bool from_list) {
   for (;;) {
     const Layout l = layout();
     const std::size_t page = l.list_height();
@@ -463,7 +470,7 @@ int run(BrowserModel& model, SCREEN* screen) {
     refresh();
     const std::optional<Key> key = read_key();
     // A terminal that has gone gives nothing for ever; the tags are kept already.
-    if (!key) return kExitOk;
+    if (!key) return Leave::kQuit;
     if (key->code == KeyCode::kResize) {
       clearok(stdscr, TRUE);
       continue;
@@ -499,9 +506,79 @@ int run(BrowserModel& model, SCREEN* screen) {
       case Action::kRedraw: clearok(stdscr, TRUE); break;
       case Action::kSuspend: suspend(); break;
       case Action::kQuit:
-        if (may_quit(model)) return kExitOk;
-        break;
+        if (!may_quit(model)) break;
+        return from_list && key->ch == 'q' ? Leave::kBackToList : Leave::kQuit;
       case Action::kNone: break;
+    }
+  }
+}
+
+BrowserModel make_model(reader::Packet packet, const std::filesystem::path& packet_path) {
+  const auto tag_file = reader::TagFilePath(reader::PacketDirectory(packet_path), packet.bbs_name());
+  BrowserModel model(std::move(packet), tag_file, reader::StateFilePath());
+  // Without UTF-8 the terminal cannot show CP437's letters and lines.
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+    model.set_ascii_text(true);
+    if (model.message().empty()) model.set_message("The locale is not UTF-8: the packet's text is shown in ASCII.");
+  }
+  return model;
+}
+
+std::string shelf_line(const ShelvedPacket& p, bool ascii) {
+  const std::string bbs = ascii ? reader::Ascii(p.bbs_name) : reader::Utf8(p.bbs_name);
+  std::time_t time = static_cast<std::time_t>(p.written);
+  std::tm local{};
+  localtime_r(&time, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  return "  " + PadRight(p.path.filename().string(), 16) + "  " + PadRight(bbs, 24) + "  " + date + "  " +
+         PadLeft(std::to_string(p.files), 7) + "  " + PadLeft(p.tags ? std::to_string(p.tags) : "", 5);
+}
+
+// `quivread DIR`: the packets in it, newest first; Enter opens one, q there
+// comes back here with the bar where it was.
+void choose(const std::filesystem::path& directory) {
+  const bool ascii = std::string_view(nl_langinfo(CODESET)) != "UTF-8";
+  std::size_t bar = 0;
+  std::string message;
+  for (;;) {
+    const auto shelf = PacketsIn(directory, reader::StateFilePath());
+    bar = std::min(bar, shelf.empty() ? 0 : shelf.size() - 1);
+    const Layout l = layout();
+    const std::size_t height = l.list_height();
+    const std::size_t top = bar >= height ? bar - height + 1 : 0;
+    erase();
+    draw_title(" Packets in " + directory.string(), shelf.empty() ? "" : std::to_string(bar + 1) + "/" + std::to_string(shelf.size()) + " ", l.cols);
+    put_line(1, "  " + PadRight("Packet", 16) + "  " + PadRight("BBS", 24) + "  " + PadRight("Made", 16) + "  " +
+                    PadLeft("Files", 7) + "  " + PadLeft("Tags", 5), l.cols, A_BOLD);
+    for (std::size_t i = 0; i < height && top + i < shelf.size(); ++i) {
+      put_line(static_cast<int>(i) + 2, shelf_line(shelf[top + i], ascii), l.cols, top + i == bar ? A_REVERSE : A_NORMAL);
+    }
+    if (shelf.empty()) put_line(2, " No packets here.", l.cols);
+    put_line(l.rows - 2, " " + message, l.cols, A_BOLD);
+    put_line(l.rows - 1, fit(" Enter:open  Up/Down:move  q:quit", static_cast<std::size_t>(l.cols)), l.cols, A_REVERSE);
+    refresh();
+    const std::optional<Key> key = read_key();
+    if (!key) return;
+    message.clear();
+    switch (ActionFor(ViewKind::kAreas, *key)) {
+      case Action::kUp: bar = bar > 0 ? bar - 1 : 0; break;
+      case Action::kDown: ++bar; break;
+      case Action::kHome: bar = 0; break;
+      case Action::kEnd: bar = shelf.empty() ? 0 : shelf.size() - 1; break;
+      case Action::kQuit: return;
+      case Action::kRedraw: clearok(stdscr, TRUE); break;
+      case Action::kSuspend: suspend(); break;
+      case Action::kOpen:
+        if (shelf.empty()) break;
+        try {
+          BrowserModel model = make_model(reader::Packet::Open(shelf[bar].path), shelf[bar].path);
+          if (run(model, true) == Leave::kQuit) return;
+        } catch (const reader::BadPacket& bad) {
+          message = bad.what();
+        }
+        break;
+      default: break;
     }
   }
 }
@@ -510,8 +587,18 @@ int run(BrowserModel& model, SCREEN* screen) {
 
 int Browse(const std::string& packet_path) {
   std::setlocale(LC_ALL, "");
-  // Opened first: a bad packet's message is the one to read.
-  reader::Packet packet = reader::Packet::Open(packet_path);
+  // Opened first: a bad packet's message is the one to read. A directory
+  // that is no packet is a shelf of them.
+  std::optional<reader::Packet> packet;
+  try {
+    packet = reader::Packet::Open(packet_path);
+  } catch (const reader::BadPacket&) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(packet_path, error) ||
+        std::filesystem::exists(std::filesystem::path(packet_path) / "AREAS.DAT", error)) {
+      throw;
+    }
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::cerr << "quivread: the full-screen reader needs a terminal; for a pipe or a file use a "
                  "command (quivread areas, files, search: see quivread --help)\n";
@@ -523,20 +610,20 @@ int Browse(const std::string& packet_path) {
                  "terminal's type (TERM=vt100 suits most)\n";
     return kExitRefused;
   }
-  const auto tag_file = reader::TagFilePath(reader::PacketDirectory(packet_path), packet.bbs_name());
-  BrowserModel model(std::move(packet), tag_file, reader::StateFilePath());
-  // Without UTF-8 the terminal cannot show CP437's letters and lines.
-  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
-    model.set_ascii_text(true);
-    if (model.message().empty()) model.set_message("The locale is not UTF-8: the packet's text is shown in ASCII.");
-  }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     std::cerr << "quivread: the terminal type \"" << term
               << "\" is unknown here; set TERM to one this system knows (TERM=vt100 suits most)\n";
     return kExitRefused;
   }
-  return run(model, screen);
+  Curses curses(screen);
+  if (!packet) {
+    choose(packet_path);
+    return kExitOk;
+  }
+  BrowserModel model = make_model(std::move(*packet), packet_path);
+  run(model, false);
+  return kExitOk;
 }
 
 }  // namespace quivread

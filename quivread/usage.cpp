@@ -5,7 +5,7 @@ namespace quivread {
 const std::string_view kVersion = "quivread 1.0\n";
 
 const std::string_view kUsage =
-    R"(Usage: quivread PACKET
+    R"(Usage: quivread PACKET | DIR
        quivread areas PACKET [--json]
        quivread files PACKET [--area N] [--newer YYYY-MM-DD] [--json]
        quivread search PACKET TEXT [--json]
@@ -20,7 +20,8 @@ directory holding its AREAS.DAT, FILES.DAT and DESC.DAT.
 Without a command, opens the packet full screen (it needs a terminal): ?
 or F1 lists the keys; Enter opens, q or Esc goes back, Q quits, Space tags,
 / searches, n finds the next hit, d shows files newer than a date, t lists
-the tags, w writes the tag file.
+the tags, w writes the tag file. A DIR that is no packet lists the
+packets in it to open.
 
   areas       the areas: position, whether chosen, number of files, name
   files       the files of every area or of area N, those dated on or

@@ -195,7 +195,7 @@ TEST_F(QuivreadCommand, BadPacketsExitWithTwo) {
 TEST_F(QuivreadCommand, HelpAndVersion) {
   RunResult result = run({"--help"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.stdout_text.rfind("Usage: quivread PACKET\n", 0), 0u);
+  EXPECT_EQ(result.stdout_text.rfind("Usage: quivread PACKET | DIR\n", 0), 0u);
   result = run({"--version"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stdout_text.rfind("quivread ", 0), 0u);

@@ -23,14 +23,14 @@ class TagGuards : public ::testing::Test {
   std::map<std::string, std::string> env() {
     return {{"XDG_STATE_HOME", (dir / "state").string()}, {"HOME", (dir / "home").string()}};
   }
-  void Open(const std::filesystem::path& which) {
+  void Open(const std::filesystem::path& which, std::string_view first_shows = "?:help") {
     quiv_test::DoorOptions options;
     options.program = quiv_test::ReaderBinary();
     options.args = {which.string()};
     options.env = env();
     terminal.reset();
     terminal = std::make_unique<quiv_test::Utf8Terminal>(options, 24, 80);
-    ASSERT_TRUE(terminal->wait_for("?:help")) << dump();
+    ASSERT_TRUE(terminal->wait_for(first_shows)) << dump();
   }
   quiv_test::RunResult Command(std::vector<std::string> args) {
     return quiv_test::run_door(args, env(), {}, quiv_test::kDefaultTimeoutMs, {}, quiv_test::ReaderBinary());
@@ -112,6 +112,37 @@ TEST_F(TagGuards, ATagFileThatCannotGoBesideThePacketGoesElsewhere) {
   EXPECT_EQ(quiv_test::read_file_bytes(dir / "home" / "QUIVStar.NEW"),
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
   Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// `quivread DIR`: the packets in a download directory, newest first.
+TEST_F(TagGuards, ADirectoryOfPacketsListsThemToOpen) {
+  const auto download = dir / "download";
+  Zipped(quiv_test::SmallPacket(), download, "QUIVStar.MO1");
+  quiv_test::ExpectedPacket trek = quiv_test::SmallPacket();
+  trek.bbs_name = "Star-Trek-BBS";
+  const auto newer = Zipped(trek, download, "QUIVStar.TU1");
+  quiv_test::write_file_bytes(download / "README.TXT", "no packet\n");
+  // The zip's member times decide; make the Trek packet the newer one.
+  quiv_test::WriteArchive(newer, "zip", "none",
+                          {{"AREAS.DAT", quiv_test::LayOutPacket(trek).areas_dat},
+                           {"FILES.DAT", quiv_test::LayOutPacket(trek).files_dat},
+                           {"DESC.DAT", quiv_test::LayOutPacket(trek).desc_dat}},
+                          2000000000);
+  Open(download, " Packets in " + download.string());
+  EXPECT_EQ(terminal->row(3).rfind("  QUIVStar.TU1      Star-Trek-BBS", 0), 0u) << dump();
+  EXPECT_EQ(terminal->row(4).rfind("  QUIVStar.MO1      Star-Base-BBS", 0), 0u) << dump();
+  EXPECT_EQ(terminal->row(5), "") << "README.TXT is no packet";
+  terminal->type("j\r");
+  ASSERT_TRUE(WaitFor(" Star-Base-BBS | Areas")) << dump();
+  terminal->type("q");  // back to the list, the bar where it was
+  ASSERT_TRUE(WaitFor(" Packets in ")) << dump();
+  EXPECT_TRUE(terminal->screen().cell(4, 3).reverse) << dump();
+  terminal->type("q");
+  EXPECT_EQ(terminal->process().wait_exit(), 0);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ struct ArchiveMember {
 
 // `format` as archive_write_set_format_by_name ("zip", "ustar"), `filter` as
 // archive_write_add_filter_by_name ("none", "bzip2", "gzip").
+// Every member dated `mtime` (seconds since 1970).
 inline void WriteArchive(const std::filesystem::path& path, const std::string& format,
-                         const std::string& filter, const std::vector<ArchiveMember>& members) {
+                         const std::string& filter, const std::vector<ArchiveMember>& members,
+                         long long mtime = 1700000000) {
   archive* a = archive_write_new();
   auto check = [a](int status) {
     if (status < ARCHIVE_WARN) throw std::runtime_error(archive_error_string(a));
@@ -38,7 +40,7 @@ inline void WriteArchive(const std::filesystem::path& path, const std::string& f
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(m.bytes.size() + m.zeros_after));
-    archive_entry_set_mtime(entry, 1700000000, 0);
+    archive_entry_set_mtime(entry, static_cast<time_t>(mtime), 0);
     check(archive_write_header(a, entry));
     archive_entry_free(entry);
     if (!m.bytes.empty()) archive_write_data(a, m.bytes.data(), m.bytes.size());
