@@ -294,7 +294,17 @@ TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
   EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
-  Type("q");
+  // A resize in the middle of a prompt: the whole screen again, the prompt
+  // and what was typed kept.
+  Type("/tet");
+  ASSERT_TRUE(WaitFor("Search every area: tet")) << screen().dump();
+  terminal->resize(24, 80);
+  ASSERT_TRUE(WaitFor("Search every area: tet")) << screen().dump();
+  EXPECT_EQ(Row(24).rfind(" ?:help", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
+  Type("ris\r");
+  ASSERT_TRUE(WaitFor("1 file holds \"tetris\".")) << screen().dump();
+  Type("Q");
   EXPECT_EQ(WaitExit(), 0);
 }
 
