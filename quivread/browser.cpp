@@ -135,10 +135,13 @@ struct ListLine {
 };
 
 ListLine file_line(const BrowserModel& model, const View& view, const Row& row) {
-  const std::string mark = model.tagged(row) ? "* " : "  ";
   const std::string area = shows_area_column(view) ? PadLeft(std::to_string(row.tag.area), 5) + "  " : "";
-  if (row.record == 0) return {mark + area + fit(shown(model, row.tag.name), 12) + "  (not in this packet)"};
+  if (row.record == 0) {
+    return {(model.tagged(row) ? "* " : "  ") + area + fit(shown(model, row.tag.name), 12) + "  (not in this packet)"};
+  }
   const reader::FileEntry entry = model.packet().file(row.record);
+  // "*" tagged, "+" new since the previous packet of the BBS.
+  const std::string mark = std::string(model.tagged(row) ? "*" : " ") + (model.is_new(entry) ? "+" : " ");
   // A search's hit shows the line that holds the text, the text marked.
   const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
   std::uint32_t line = 0;
@@ -346,6 +349,7 @@ void help(const BrowserModel& model) {
   std::vector<std::string> lines = {"", "  Keys of this view:", ""};
   for (std::string& line : HelpLines(model.view().kind)) lines.push_back(std::move(line));
   lines.push_back("");
+  lines.push_back("  * marks a tagged file, + a file new since your previous packet of this BBS.");
   lines.push_back("  Tags are kept between runs; w writes the tag file to upload at the BBS.");
   std::size_t top = 0;
   for (;;) {

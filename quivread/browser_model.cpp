@@ -42,10 +42,16 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
   // The tags of an earlier session win over a tag file written since.
   tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
   line_speed_ = LoadLineSpeed(SettingsFilePath(state_file_));
+  new_files_.emplace(packet_, state_file_);
   recount();
   View areas;
   fill(areas);
   views_.push_back(std::move(areas));
+}
+
+bool BrowserModel::is_new(const reader::FileEntry& entry) const {
+  const reader::Area* area = packet_.area(entry.area);
+  return area && new_files_ && new_files_->is_new(*area, entry);
 }
 
 const reader::Area& BrowserModel::area_row(std::size_t index) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/new_files.h"
 #include "reader/packet.h"
 #include "reader/tag_file.h"
 
@@ -92,6 +93,8 @@ class BrowserModel {
   void take_offered();
 
   bool tagged(const Row& row) const { return tags_.contains(row.tag); }
+  // Not in the caller's previous packet of this BBS.
+  bool is_new(const reader::FileEntry& entry) const;
   // The area on row `index` of the areas view.
   const reader::Area& area_row(std::size_t index) const;
   // An area's files, or those since the date filter's date.
@@ -132,6 +135,7 @@ class BrowserModel {
   double line_speed_ = 0;
   bool ascii_text_ = false;
   bool hide_empty_ = false;
+  std::optional<reader::NewFiles> new_files_;
   std::vector<std::uint32_t> files_since_;  // by area position - 1, with newer_
   std::optional<std::uint16_t> newer_;
   std::string last_search_;  // folded

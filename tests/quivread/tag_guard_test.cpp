@@ -146,3 +146,34 @@ TEST_F(TagGuards, ADirectoryOfPacketsListsThemToOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files not in the caller's previous packet of the BBS are marked "+", also
+// when the newer packet is opened again.
+TEST_F(TagGuards, FilesNewSinceThePreviousPacketAreMarked) {
+  Open(packet);
+  terminal->type("G\r");
+  ASSERT_TRUE(WaitFor("| Area 3: Games")) << dump();
+  EXPECT_EQ(terminal->row(3).rfind("  TETRIS.ZIP", 0), 0u) << "the first packet: nothing to compare with";
+  Quit();
+
+  quiv_test::ExpectedPacket next = quiv_test::SmallPacket();
+  next.entries.push_back({"NEWGAME.ZIP", 100, (44 << 9) | (3 << 5) | 12, 3, {"Brand new"}});
+  const quiv_test::PacketFiles files = quiv_test::LayOutPacket(next);
+  quiv_test::write_file_bytes(packet / "AREAS.DAT", files.areas_dat);
+  quiv_test::write_file_bytes(packet / "FILES.DAT", files.files_dat);
+  quiv_test::write_file_bytes(packet / "DESC.DAT", files.desc_dat);
+  quiv_test::set_local_mtime(packet / "AREAS.DAT", 2024, 3, 12, 12, 0, 0);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Open(packet);
+    terminal->type("G\r");
+    ASSERT_TRUE(WaitFor("| Area 3: Games")) << dump();
+    EXPECT_EQ(terminal->row(3).rfind("  TETRIS.ZIP", 0), 0u) << dump();
+    EXPECT_EQ(terminal->row(4).rfind(" +NEWGAME.ZIP", 0), 0u) << dump();
+    Quit();
+  }
+}
+
+}  // namespace
