@@ -474,7 +474,10 @@ Leave run(BrowserModel& model, bool from_list) {
     refresh();
     const std::optional<Key> key = read_key();
     // A terminal that has gone gives nothing for ever; the tags are kept already.
-    if (!key) return Leave::kQuit;
+    if (!key) {
+      model.save_position();
+      return Leave::kQuit;
+    }
     if (key->code == KeyCode::kResize) {
       clearok(stdscr, TRUE);
       continue;
@@ -511,6 +514,7 @@ Leave run(BrowserModel& model, bool from_list) {
       case Action::kSuspend: suspend(); break;
       case Action::kQuit:
         if (!may_quit(model)) break;
+        model.save_position();
         return from_list && key->ch == 'q' ? Leave::kBackToList : Leave::kQuit;
       case Action::kNone: break;
     }

@@ -1,6 +1,7 @@
 #include "quivread/browser_model.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "quivread/line_speed.h"
 #include "reader/search.h"
@@ -47,6 +48,49 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
   View areas;
   fill(areas);
   views_.push_back(std::move(areas));
+  restore_position();
+}
+
+namespace {
+
+std::filesystem::path positions_file(const std::filesystem::path& state_file) {
+  return state_file.parent_path() / "positions";
+}
+
+}  // namespace
+
+void BrowserModel::save_position() {
+  std::size_t areas_bar = views_.front().bar, area_bar = 0;
+  std::uint16_t area = 0;
+  for (const View& view : views_) {
+    if (view.kind != ViewKind::kArea) continue;
+    area = view.area;
+    area_bar = view.bar;
+  }
+  try {
+    reader::PutStateLine(positions_file(state_file_), state_key_,
+                         " " + std::to_string(areas_bar) + " " + std::to_string(area) + " " + std::to_string(area_bar));
+  } catch (const std::exception&) {
+    // Only a convenience: the next start is at the top.
+  }
+}
+
+void BrowserModel::restore_position() {
+  const auto rest = reader::FindStateLine(positions_file(state_file_), state_key_);
+  if (!rest) return;
+  std::istringstream words(*rest);
+  std::size_t areas_bar = 0, area_bar = 0;
+  unsigned area = 0;
+  if (!(words >> areas_bar >> area >> area_bar)) return;
+  View& areas = views_.front();
+  areas.bar = std::min(areas_bar, areas.areas.empty() ? 0 : areas.areas.size() - 1);
+  if (area == 0 || !packet_.area(area)) return;
+  View next;
+  next.kind = ViewKind::kArea;
+  next.area = static_cast<std::uint16_t>(area);
+  push(std::move(next));
+  View& opened = views_.back();
+  opened.bar = std::min(area_bar, opened.rows.empty() ? 0 : opened.rows.size() - 1);
 }
 
 bool BrowserModel::is_new(const reader::FileEntry& entry) const {

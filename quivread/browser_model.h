@@ -93,6 +93,9 @@ class BrowserModel {
   void take_offered();
 
   bool tagged(const Row& row) const { return tags_.contains(row.tag); }
+  // Where the caller was (the areas' bar, an open area and its bar), kept
+  // per packet for the next time it opens; restored by the constructor.
+  void save_position();
   // Not in the caller's previous packet of this BBS.
   bool is_new(const reader::FileEntry& entry) const;
   // The area on row `index` of the areas view.
@@ -120,6 +123,7 @@ class BrowserModel {
   void push(View view);
   void save_state();
   void recount();
+  void restore_position();
 
   reader::Packet packet_;
   std::filesystem::path tag_file_;

@@ -162,7 +162,9 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
   command({"untag", packet.string(), "1:LIST92.ZIP"});
   Open();
   EXPECT_TRUE(Row(1).ends_with("Tags: 1 900 ~0:01")) << screen().dump();  // and the file holds them
-  Type("q");
+  // Back where the last run left: in area 1, on its first file.
+  EXPECT_NE(Row(1).find("| Area 1: Utilities"), std::string::npos) << screen().dump();
+  Type("Q");
   EXPECT_EQ(WaitExit(), 0);
 }
 

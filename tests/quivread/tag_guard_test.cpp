@@ -177,3 +177,20 @@ TEST_F(TagGuards, FilesNewSinceThePreviousPacketAreMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TagGuards, APacketOpensWhereItWasLeft) {
+  Open(packet);
+  terminal->type("\rj");
+  ASSERT_TRUE(WaitFor(" 2/2  Tags: 0")) << dump();
+  Quit();
+  Open(packet);
+  EXPECT_NE(terminal->row(1).find("| Area 1: Utilities"), std::string::npos) << dump();
+  EXPECT_TRUE(terminal->row(1).ends_with(" 2/2  Tags: 0")) << dump();
+  terminal->type("q");
+  ASSERT_TRUE(WaitFor(" 1/3  Tags: 0")) << dump();  // the areas' bar where it was
+  Quit();
+}
+
+}  // namespace
