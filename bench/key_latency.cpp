@@ -3,17 +3,21 @@
 // area selection (moving the highlight bar) and a lone ESC (which waits for
 // the rest of a possible sequence). The target is the first: under 2 ms
 // median from a letter at the menu to the end of the redraw.
+//
+//   key_latency [--rounds N]
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_door.h"
 
 namespace {
 
-constexpr int kRounds = 50;
+int rounds = 50;
 constexpr double kTargetMs = 2.0;
 
 struct Figures {
@@ -26,12 +30,12 @@ Figures Summary(std::vector<double> samples) {
   return {samples[samples.size() / 2], samples.back()};
 }
 
-// Sends `key` and times the arrival of `marker`, kRounds times; the median
+// Sends `key` and times the arrival of `marker`, rounds times; the median
 // through `median_ms`.
 bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
           std::string_view marker, double* median_ms) {
   std::vector<double> samples;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto sent = bench::Clock::now();
     door.send(key);
     bench::Clock::time_point arrived;
@@ -43,14 +47,15 @@ bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
   }
   const Figures f = Summary(samples);
   std::printf("%-44s median %6.2f ms, max %6.2f ms (%d rounds)\n", label, f.median_ms, f.max_ms,
-              kRounds);
+              rounds);
   *median_ms = f.median_ms;
   return true;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--rounds") rounds = std::max(2, std::atoi(argv[2]));
   bench::BenchDoor door(false);
   if (!door.wait_for(bench::kMenuDrawn, 15000)) {
     std::fprintf(stderr, "the main menu did not appear\n");
@@ -67,7 +72,7 @@ int main() {
   door.send("c");
   ok = ok && door.wait_for("\x1b[5;21H\x1b[0;30;47m", 10000);
   std::vector<double> samples;
-  for (int round = 0; ok && round < kRounds; ++round) {
+  for (int round = 0; ok && round < rounds; ++round) {
     const bool down = round % 2 == 0;
     const auto sent = bench::Clock::now();
     door.send(down ? "\x1b[B" : "\x1b[A");
@@ -79,7 +84,7 @@ int main() {
   if (ok) {
     const Figures f = Summary(samples);
     std::printf("%-44s median %6.2f ms, max %6.2f ms (%d rounds)\n",
-                "cursor key in the area selection -> bar moved", f.median_ms, f.max_ms, kRounds);
+                "cursor key in the area selection -> bar moved", f.median_ms, f.max_ms, rounds);
   }
   // A lone ESC leaves the selection (saving it) and the menu comes back.
   std::vector<double> esc_samples;

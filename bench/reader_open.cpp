@@ -1,13 +1,17 @@
 // reader_open: the caller's reader on the packet of the large sample BBS
 // (1500 areas x 200 files, every file: 300,000 entries). The packet is the
 // door's own: the door is called, asked for 999 days, and its packet is taken
-// from the door directory at the download prompt.
+// from the call's work directory under the door directory at the download
+// prompt.
 //
 // Measured, best of R runs, each a fresh `quivread PACKET` on a pty (80 x 25):
-//   open   from the start until the first screen's key line has arrived;
+//   open   from the start until the first screen's key bar has arrived;
 //   search from "/" + a text + Enter until the hits' title has arrived, for
 //          a text found nowhere (every name and description line is read)
 //          and one found in many files;
+//   sort   the many hits by name (o) until the message has arrived;
+//   files  `quivread files PACKET` (and with --json) into a pipe: the first
+//          byte, the end, the peak RSS;
 // and the peak RSS of the reader over the whole run (wait4).
 //
 //   reader_open [--areas N] [--files M] [--runs R] [--keep DIR]
@@ -113,6 +117,49 @@ class ReaderRun {
   std::string seen_;
 };
 
+// The command line on the packet, its output read from a pipe: until the
+// first byte, until the end, and the program's peak RSS in KB.
+struct CliFigures {
+  double first_ms = 0, total_ms = 0;
+  long peak_kb = 0;
+};
+
+CliFigures run_cli(const std::vector<std::string>& args, const fs::path& state) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(QUIV_READER_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  CliFigures figures;
+  char buffer[65536];
+  bool first = true;
+  for (;;) {
+    const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (first) figures.first_ms = ms_since(start);
+    first = false;
+  }
+  close(pipe_fds[0]);
+  rusage usage{};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  figures.total_ms = ms_since(start);
+  figures.peak_kb = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("quivread " + args[0] + " failed");
+  return figures;
+}
+
 void take_packet(int areas, int files, const fs::path& keep) {
   sample_bbs::SampleOptions options;
   options.method = "FDB";
@@ -132,8 +179,9 @@ void take_packet(int areas, int files, const fs::path& keep) {
     throw std::runtime_error("no download prompt; the door showed: " + door.pending());
   }
   const fs::path quiv_dir = door.bbs().host("C:\\QUIV");
-  // The packet is in the call's own work directory below QUIV_DIR.
+  // The call's own work directory holds it, one level down.
   for (const auto& entry : fs::recursive_directory_iterator(quiv_dir)) {
+    if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     // QUIV + prefix + "." + the day code ("MO1" ...).
     if (name.rfind("QUIV", 0) == 0 && name.size() > 4 && name.back() == '1') {
@@ -178,11 +226,11 @@ int main(int argc, char** argv) {
     }
     const fs::path the_packet = fs::directory_iterator(packet_dir)->path();
     std::printf("packet %s, %ju bytes\n", the_packet.c_str(), static_cast<std::uintmax_t>(fs::file_size(the_packet)));
-    double best_open = 1e9, best_none = 1e9, best_many = 1e9;
+    double best_open = 1e9, best_none = 1e9, best_many = 1e9, best_sort = 1e9;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
       ReaderRun reader(the_packet, keep / "state");
-      if (!reader.wait_for("Enter open")) throw std::runtime_error("no first screen");
+      if (!reader.wait_for("?:help")) throw std::runtime_error("no first screen");
       best_open = std::min(best_open, ms_since(reader.started()));
       auto search = [&reader](const std::string& text) {
         const auto start = Clock::now();
@@ -196,12 +244,35 @@ int main(int argc, char** argv) {
       };
       best_none = std::min(best_none, search("nowhere at all"));
       best_many = std::min(best_many, search("continuation"));
+      // The many hits sorted by name.
+      reader.send("/continuation\r");
+      if (!reader.wait_for("files hold")) throw std::runtime_error("no hits to sort");
+      const auto sort_start = Clock::now();
+      reader.send("o");
+      if (!reader.wait_for("Sorted by name.")) throw std::runtime_error("no sort");
+      best_sort = std::min(best_sort, ms_since(sort_start));
+      reader.send("\x1b");
+      reader.wait_for("Areas", 1000);
       peak = std::max(peak, reader.quit());
     }
     std::printf("open + first screen   %8.1f ms\n", best_open);
     std::printf("search, no hit        %8.1f ms\n", best_none);
     std::printf("search, many hits     %8.1f ms\n", best_many);
+    std::printf("sort many hits, name  %8.1f ms\n", best_sort);
     std::printf("peak RSS              %8.1f MB\n", peak / 1024.0);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = {"files", the_packet.string()};
+      if (json) args.push_back("--json");
+      CliFigures best{1e9, 1e9, 0};
+      for (int run = 0; run < runs; ++run) {
+        const CliFigures figures = run_cli(args, keep / "state");
+        best.first_ms = std::min(best.first_ms, figures.first_ms);
+        best.total_ms = std::min(best.total_ms, figures.total_ms);
+        best.peak_kb = std::max(best.peak_kb, figures.peak_kb);
+      }
+      std::printf("files%-7s first byte %8.1f ms, all %8.1f ms, peak RSS %6.1f MB\n", json ? " --json" : "",
+                  best.first_ms, best.total_ms, best.peak_kb / 1024.0);
+    }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "reader_open: %s\n", failure.what());
     if (temporary || remove_after) fs::remove_all(keep);

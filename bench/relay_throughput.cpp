@@ -6,17 +6,22 @@
 //   caller's telnet layer (the same relay on the caller's end).
 // - bytes only: `cat` instead of `sz`, the caller's side only reads: the
 //   relay's own cost with nothing else to hide it (memory speed).
+//
+//   relay_throughput [--megabytes N] [--runs R]
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "machine/dos/path.h"
@@ -30,17 +35,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBytes = 50u * 1000 * 1000;
-constexpr int kRuns = 5;
+std::size_t bytes_sent = 50u * 1000 * 1000;
+int runs = 5;
 
 // Compressed data looks random: 0xFF about once in 256 bytes.
 std::size_t WritePacket(const fs::path& path) {
   std::mt19937_64 random(42);
-  std::string bytes(kBytes, '\0');
+  std::string bytes(bytes_sent, '\0');
   std::size_t iacs = 0;
-  for (std::size_t i = 0; i < kBytes; i += 8) {
+  for (std::size_t i = 0; i < bytes_sent; i += 8) {
     const std::uint64_t word = random();
-    for (std::size_t j = 0; j < 8 && i + j < kBytes; ++j) {
+    for (std::size_t j = 0; j < 8 && i + j < bytes_sent; ++j) {
       bytes[i + j] = static_cast<char>(word >> (8 * j));
       if (bytes[i + j] == '\xff') ++iacs;
     }
@@ -79,7 +84,7 @@ struct Sockets {
 double Plain(const std::string& command) {
   Sockets sockets;
   const auto start = Clock::now();
-  std::thread caller([&] { Drain(sockets.caller, kBytes); });
+  std::thread caller([&] { Drain(sockets.caller, bytes_sent); });
   {
     machine::CommandProcess sender(command, -1, sockets.door, false);
     while (!sender.reap()) {
@@ -97,7 +102,7 @@ double Relayed(const std::string& command, std::size_t iacs) {
   char greeting[64];
   [[maybe_unused]] const ssize_t ignored = read(sockets.caller, greeting, sizeof greeting);
   const auto start = Clock::now();
-  std::thread caller([&] { Drain(sockets.caller, kBytes + iacs); });
+  std::thread caller([&] { Drain(sockets.caller, bytes_sent + iacs); });
   machine::relay_command(command, dynamic_cast<machine::CodedLine&>(*line));
   caller.join();
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -149,7 +154,12 @@ bool Received(const fs::path& packet, const fs::path& into) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--megabytes") bytes_sent = std::max<std::size_t>(1, std::strtoul(argv[i + 1], nullptr, 10)) * 1000 * 1000;
+    else if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
   const fs::path dir = fs::temp_directory_path() / ("quiv-relay-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path packet = dir / "packet.bin";
@@ -161,7 +171,7 @@ int main() {
   double plain = 1e9;
   double relayed = 1e9;
   bool whole = true;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < runs; ++run) {
     zmodem_plain = std::min(zmodem_plain, ZmodemPlain(packet, into));
     whole = whole && Received(packet, into);
     zmodem_relayed = std::min(zmodem_relayed, ZmodemRelayed(packet, into));
@@ -174,8 +184,8 @@ int main() {
     std::fprintf(stderr, "rz did not receive the whole packet\n");
     return 1;
   }
-  const double megabytes = kBytes / 1e6;
-  std::printf("50 MB, best of %d (%zu bytes 0xFF, doubled on the telnet line)\n", kRuns, iacs);
+  const double megabytes = bytes_sent / 1e6;
+  std::printf("%.0f MB, best of %d (%zu bytes 0xFF, doubled on the telnet line)\n", bytes_sent / 1e6, runs, iacs);
   std::printf(
       "ZMODEM sz -> rz: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay "
       "costs %+.1f%%\n",

@@ -1,9 +1,12 @@
 #include "quivread/browser_model.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "quivread/line_speed.h"
 #include "reader/search.h"
 #include "reader/state_file.h"
+#include "reader/tag_origin.h"
 #include "reader/text.h"
 #include "records/tag_record.h"
 
@@ -13,18 +16,227 @@ BrowserModel::BrowserModel(reader::Packet packet, std::filesystem::path tag_file
                            std::filesystem::path state_file)
     : packet_(std::move(packet)), tag_file_(std::move(tag_file)), state_file_(std::move(state_file)) {
   state_key_ = reader::PacketKey(packet_.bbs_name(), packet_.written());
+  origin_file_ = reader::OriginFilePath(state_file_);
+  reader::TagSet on_disk;
   try {
-    written_ = reader::ReadTagFile(tag_file_);
+    on_disk = reader::ReadTagFile(tag_file_);
   } catch (const std::exception& failure) {
     message_ = failure.what();
   }
+  const std::string name = tag_file_.filename().string();
+  const reader::TagOrigin mine{std::string(packet_.bbs_name()), packet_.written()};
+  const auto origin = reader::LoadOrigin(origin_file_, tag_file_);
+  switch (reader::JudgeTagFile(origin, mine, reader::FileTime(tag_file_))) {
+    case reader::TagFileOwner::kThisPacket: written_ = on_disk; break;
+    case reader::TagFileOwner::kOtherPacket:
+      // Most likely the tags of files fetched at the last call.
+      offered_ = on_disk;
+      if (!offered_.empty()) {
+        message_ = name + " holds " + std::to_string(offered_.size()) +
+                   (offered_.size() == 1 ? " tag" : " tags") + " of another packet of this BBS; R takes them back.";
+      }
+      break;
+    case reader::TagFileOwner::kOtherBbs:
+      message_ = name + " holds " + reader::Utf8(origin->bbs_name) + "'s tags: not taken; w replaces them.";
+      break;
+  }
   // The tags of an earlier session win over a tag file written since.
   tags_ = reader::LoadTags(state_file_, state_key_).value_or(written_);
-  views_.push_back(View{});
+  line_speed_ = LoadLineSpeed(SettingsFilePath(state_file_));
+  new_files_.emplace(packet_, state_file_);
+  recount();
+  View areas;
+  fill(areas);
+  views_.push_back(std::move(areas));
+  restore_position();
+}
+
+namespace {
+
+std::filesystem::path positions_file(const std::filesystem::path& state_file) {
+  return state_file.parent_path() / "positions";
+}
+
+}  // namespace
+
+void BrowserModel::save_position() {
+  std::size_t areas_bar = views_.front().bar, area_bar = 0;
+  std::uint16_t area = 0;
+  for (const View& view : views_) {
+    if (view.kind != ViewKind::kArea) continue;
+    area = view.area;
+    area_bar = view.bar;
+  }
+  try {
+    reader::PutStateLine(positions_file(state_file_), state_key_,
+                         " " + std::to_string(areas_bar) + " " + std::to_string(area) + " " + std::to_string(area_bar));
+  } catch (const std::exception&) {
+    // Only a convenience: the next start is at the top.
+  }
+}
+
+void BrowserModel::restore_position() {
+  const auto rest = reader::FindStateLine(positions_file(state_file_), state_key_);
+  if (!rest) return;
+  std::istringstream words(*rest);
+  std::size_t areas_bar = 0, area_bar = 0;
+  unsigned area = 0;
+  if (!(words >> areas_bar >> area >> area_bar)) return;
+  View& areas = views_.front();
+  areas.bar = std::min(areas_bar, areas.areas.empty() ? 0 : areas.areas.size() - 1);
+  if (area == 0 || !packet_.area(area)) return;
+  View next;
+  next.kind = ViewKind::kArea;
+  next.area = static_cast<std::uint16_t>(area);
+  push(std::move(next));
+  View& opened = views_.back();
+  opened.bar = std::min(area_bar, opened.rows.empty() ? 0 : opened.rows.size() - 1);
+}
+
+bool BrowserModel::is_new(const reader::FileEntry& entry) const {
+  const reader::Area* area = packet_.area(entry.area);
+  return area && new_files_ && new_files_->is_new(*area, entry);
+}
+
+const reader::Area& BrowserModel::area_row(std::size_t index) const {
+  return *packet_.area(views_.back().areas[index]);
+}
+
+std::uint32_t BrowserModel::files_shown(const reader::Area& area) const {
+  return newer_ && area.position <= files_since_.size() ? files_since_[area.position - 1] : area.file_count;
+}
+
+void BrowserModel::fill(View& view) const {
+  const std::string folded = reader::FoldCase(view.filter);
+  if (view.kind == ViewKind::kAreas) {
+    view.areas.clear();
+    for (const reader::Area& area : packet_.areas()) {
+      if (hide_empty_ && files_shown(area) == 0) continue;
+      if (!folded.empty() && reader::FindFolded(area.name, folded) == std::string_view::npos) continue;
+      view.areas.push_back(area.position);
+    }
+    return;
+  }
+  if (view.kind == ViewKind::kFile) return;
+  view.rows = rows_for(view);
+  if (!folded.empty()) {
+    std::erase_if(view.rows, [&](const Row& row) {
+      return row.record == 0 ? reader::FindFolded(row.tag.name, folded) == std::string_view::npos
+                             : !reader::FileMatches(packet_, packet_.file(row.record), folded);
+    });
+  }
+  if (view.sort == SortOrder::kPacket) return;
+  // Each row's key made once: a search's hundred thousand rows sort at once.
+  struct Keyed {
+    std::string name;
+    std::uint16_t date = 0;
+    std::uint32_t size = 0;
+    Row row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(view.rows.size());
+  for (Row& row : view.rows) {
+    Keyed k{reader::FoldCase(row.tag.name), 0, 0, std::move(row)};
+    if (k.row.record != 0) {
+      const reader::FileEntry entry = packet_.file(k.row.record);
+      k.date = entry.date;
+      k.size = entry.size;
+    }
+    keyed.push_back(std::move(k));
+  }
+  const SortOrder order = view.sort;
+  std::stable_sort(keyed.begin(), keyed.end(), [order](const Keyed& a, const Keyed& b) {
+    switch (order) {
+      case SortOrder::kName: return a.name < b.name;
+      case SortOrder::kDate: return a.date > b.date;
+      default: return a.size > b.size;
+    }
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) view.rows[i] = std::move(keyed[i].row);
+}
+
+void BrowserModel::set_filter(const std::string& cp437) {
+  View& view = views_.back();
+  if (view.kind == ViewKind::kFile) return;
+  view.filter = cp437;
+  fill(view);
+  view.bar = 0;
+  view.top = 0;
+  const std::size_t count = row_count(view);
+  message_ = cp437.empty() ? "Every row shown." : std::to_string(count) + (count == 1 ? " row holds \"" : " rows hold \"") +
+                                                      reader::Utf8(cp437) + "\".";
+}
+
+void BrowserModel::next_sort() {
+  View& view = views_.back();
+  if (view.kind == ViewKind::kAreas || view.kind == ViewKind::kFile) return;
+  static constexpr const char* kNames[] = {"as the packet lists them", "by name", "newest first", "largest first"};
+  view.sort = static_cast<SortOrder>((static_cast<int>(view.sort) + 1) % 4);
+  fill(view);
+  view.bar = 0;
+  view.top = 0;
+  message_ = std::string("Sorted ") + kNames[static_cast<int>(view.sort)] + ".";
+}
+
+void BrowserModel::toggle_empty_areas() {
+  hide_empty_ = !hide_empty_;
+  for (View& view : views_) {
+    if (view.kind != ViewKind::kAreas) continue;
+    fill(view);
+    view.bar = std::min(view.bar, view.areas.empty() ? 0 : view.areas.size() - 1);
+  }
+  message_ = hide_empty_ ? "Areas without files hidden." : "Every area shown.";
+}
+
+void BrowserModel::recount() {
+  tagged_bytes_ = 0;
+  area_tags_.assign(packet_.areas().size(), 0);
+  for (const reader::Tag& tag : tags_.tags()) {
+    const reader::Area* area = packet_.area(tag.area);
+    if (!area) continue;
+    for (std::uint32_t i = 0; i < area->file_count; ++i) {
+      const reader::FileEntry entry = packet_.file(area->first_record + i);
+      if (entry.name != tag.name) continue;
+      tagged_bytes_ += entry.size;
+      ++area_tags_[tag.area - 1];
+      break;
+    }
+  }
+}
+
+std::uint32_t BrowserModel::tags_in_area(std::uint16_t position) const {
+  return position >= 1 && position <= area_tags_.size() ? area_tags_[position - 1] : 0;
+}
+
+void BrowserModel::set_line_speed(double kbits) {
+  line_speed_ = kbits;
+  try {
+    SaveLineSpeed(SettingsFilePath(state_file_), kbits);
+    message_ = "Download times at " + SpeedText(kbits) + "bit/s.";
+  } catch (const std::exception& failure) {
+    message_ = std::string("Speed not kept: ") + failure.what();
+  }
+}
+
+void BrowserModel::take_offered() {
+  if (offered_.empty()) {
+    message_ = "No tags of another packet to take back.";
+    return;
+  }
+  std::size_t taken = 0;
+  for (const reader::Tag& tag : offered_.tags()) taken += tags_.add(tag);
+  offered_ = {};
+  save_state();
+  message_ = std::to_string(taken) + (taken == 1 ? " tag" : " tags") + " taken back.";
+}
+
+void BrowserModel::set_tag_directory(const std::filesystem::path& directory) {
+  tag_file_ = directory / tag_file_.filename();
+  written_ = {};
 }
 
 std::size_t BrowserModel::row_count(const View& view) const {
-  if (view.kind == ViewKind::kAreas) return packet_.areas().size();
+  if (view.kind == ViewKind::kAreas) return view.areas.size();
   if (view.kind == ViewKind::kFile) {
     return 4 + packet_.file(view.record).desc_count;  // the heading lines, then the description
   }
@@ -44,6 +256,21 @@ void BrowserModel::move(long delta, std::size_t height) {
   }
   const long wanted = static_cast<long>(view.bar) + delta;
   view.bar = static_cast<std::size_t>(std::clamp<long>(wanted, 0, static_cast<long>(count) - 1));
+  fit(height);
+}
+
+void BrowserModel::page(long pages, std::size_t height) {
+  View& view = views_.back();
+  const long delta = pages * static_cast<long>(std::max<std::size_t>(height, 1));
+  if (view.kind == ViewKind::kFile) {
+    move(delta, height);
+    return;
+  }
+  const long count = static_cast<long>(row_count(view));
+  if (count == 0) return;
+  const long last_top = std::max(0L, count - static_cast<long>(height));
+  view.top = static_cast<std::size_t>(std::clamp(static_cast<long>(view.top) + delta, 0L, last_top));
+  view.bar = static_cast<std::size_t>(std::clamp(static_cast<long>(view.bar) + delta, 0L, count - 1));
   fit(height);
 }
 
@@ -76,6 +303,9 @@ std::vector<Row> BrowserModel::rows_for(const View& view) const {
       break;
     case ViewKind::kSearch:
       list = reader::SearchFiles(packet_, view.text);
+      if (view.area != 0) {
+        std::erase_if(list, [&](std::uint32_t record) { return packet_.file(record).area != view.area; });
+      }
       if (newer_) {
         std::erase_if(list, [&](std::uint32_t record) { return packet_.file(record).date < *newer_; });
       }
@@ -106,17 +336,17 @@ std::vector<Row> BrowserModel::rows_for(const View& view) const {
 }
 
 void BrowserModel::push(View view) {
-  view.rows = rows_for(view);
+  fill(view);
   views_.push_back(std::move(view));
 }
 
 void BrowserModel::enter() {
   const View& view = views_.back();
   if (view.kind == ViewKind::kAreas) {
-    if (view.bar >= packet_.areas().size()) return;
+    if (view.bar >= view.areas.size()) return;
     View next;
     next.kind = ViewKind::kArea;
-    next.area = packet_.areas()[view.bar].position;
+    next.area = view.areas[view.bar];
     push(std::move(next));
   } else if (view.kind != ViewKind::kFile && view.bar < view.rows.size() && view.rows[view.bar].record != 0) {
     View next;
@@ -151,6 +381,7 @@ void BrowserModel::toggle_tag() {
 }
 
 void BrowserModel::save_state() {
+  recount();
   try {
     reader::SaveTags(state_file_, state_key_, tags_);
   } catch (const std::exception& failure) {
@@ -158,17 +389,33 @@ void BrowserModel::save_state() {
   }
 }
 
-void BrowserModel::search(const std::string& cp437) {
+std::uint16_t BrowserModel::search_area() const {
+  for (auto view = views_.rbegin(); view != views_.rend(); ++view) {
+    if (view->kind == ViewKind::kArea) return view->area;
+    if (view->kind == ViewKind::kSearch) return view->area;
+    if (view->kind != ViewKind::kFile) return 0;
+  }
+  return 0;
+}
+
+void BrowserModel::search(const std::string& cp437, std::uint16_t area) {
   if (cp437.empty()) return;
   last_search_ = reader::FoldCase(cp437);
+  // One search view at a time: a new search takes the last one's place.
+  const auto old = std::find_if(views_.begin(), views_.end(),
+                                [](const View& view) { return view.kind == ViewKind::kSearch; });
+  if (old != views_.end()) views_.erase(old, views_.end());
   View next;
   next.kind = ViewKind::kSearch;
   next.text = cp437;
+  next.area = area;
   push(std::move(next));
-  message_ = std::to_string(views_.back().rows.size()) + " files hold \"" + reader::Utf8(cp437) + "\".";
+  const std::size_t hits = views_.back().rows.size();
+  message_ = std::to_string(hits) + (hits == 1 ? " file holds \"" : " files hold \"") +
+             reader::Utf8(cp437) + "\".";
 }
 
-void BrowserModel::next_hit(std::size_t height) {
+void BrowserModel::next_hit(std::size_t height, bool backwards) {
   if (last_search_.empty()) {
     message_ = "Search first (/).";
     return;
@@ -177,7 +424,7 @@ void BrowserModel::next_hit(std::size_t height) {
   const std::size_t count = row_count(view);
   auto hit = [&](std::size_t index) {
     if (view.kind == ViewKind::kAreas) {
-      const reader::Area& area = packet_.areas()[index];
+      const reader::Area& area = *packet_.area(view.areas[index]);
       for (std::uint32_t i = 0; i < area.file_count; ++i) {
         if (reader::FileMatches(packet_, packet_.file(area.first_record + i), last_search_)) return true;
       }
@@ -188,7 +435,7 @@ void BrowserModel::next_hit(std::size_t height) {
   };
   if (view.kind == ViewKind::kFile || count == 0) return;
   for (std::size_t step = 1; step <= count; ++step) {
-    const std::size_t index = (view.bar + step) % count;
+    const std::size_t index = backwards ? (view.bar + count - step % count) % count : (view.bar + step) % count;
     if (hit(index)) {
       view.bar = index;
       fit(height);
@@ -201,11 +448,16 @@ void BrowserModel::next_hit(std::size_t height) {
 
 void BrowserModel::set_newer(std::optional<std::uint16_t> date) {
   newer_ = date;
-  for (View& view : views_) {
-    view.rows = rows_for(view);
-    if (view.kind != ViewKind::kAreas && view.kind != ViewKind::kFile) {
-      view.bar = std::min(view.bar, view.rows.empty() ? 0 : view.rows.size() - 1);
+  files_since_.assign(packet_.areas().size(), 0);
+  if (date) {
+    for (const reader::Area& area : packet_.areas()) {
+      files_since_[area.position - 1] = static_cast<std::uint32_t>(reader::ListFiles(packet_, area.position, date).size());
     }
+  }
+  for (View& view : views_) {
+    fill(view);
+    const std::size_t count = row_count(view);
+    if (view.kind != ViewKind::kFile) view.bar = std::min(view.bar, count == 0 ? 0 : count - 1);
   }
   if (date && views_.back().kind == ViewKind::kAreas) {
     View next;
@@ -215,6 +467,10 @@ void BrowserModel::set_newer(std::optional<std::uint16_t> date) {
 }
 
 void BrowserModel::show_tags() {
+  const std::size_t count = tags_.size();
+  message_ = std::to_string(count) + (count == 1 ? " file, " : " files, ") + std::to_string(tagged_bytes_) +
+             " bytes: about " + DownloadTime(tagged_bytes_, line_speed_) + " at " + SpeedText(line_speed_) +
+             "bit/s (s sets the speed).";
   if (views_.back().kind == ViewKind::kTags) return;
   View next;
   next.kind = ViewKind::kTags;
@@ -229,6 +485,12 @@ bool BrowserModel::write_tags() {
     return false;
   }
   written_ = tags_;
+  offered_ = {};
+  try {
+    reader::SaveOrigin(origin_file_, tag_file_, {std::string(packet_.bbs_name()), packet_.written()});
+  } catch (const std::exception&) {
+    // Without the record the file's time still tells it from an older one.
+  }
   message_ = tags_.empty() ? "No tags: " + tag_file_.string() + " removed."
                            : "Wrote " + tag_file_.string() + " (" + std::to_string(tags_.size()) +
                                  (tags_.size() == 1 ? " file)." : " files).");

@@ -1,6 +1,7 @@
 #include "quivread/commands.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
@@ -8,14 +9,18 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "machine/host/installed_file.h"
 #include "quivread/browser.h"
+#include "quivread/command_options.h"
 #include "quivread/usage.h"
 #include "reader/bad_packet.h"
 #include "reader/packet.h"
 #include "reader/search.h"
 #include "reader/state_file.h"
 #include "reader/tag_file.h"
+#include "reader/tag_origin.h"
 #include "reader/text.h"
 #include "records/tag_record.h"
 
@@ -24,56 +29,10 @@ namespace {
 
 using reader::Packet;
 
-// A wrong command line: the message and the usage hint, exit 1.
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 // A right command line asking for what the packet lacks: exit 1, no hint.
 struct NotInPacket : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-struct Options {
-  std::vector<std::string> words;  // what is not an option
-  bool json = false;
-  bool force = false;
-  std::optional<std::string> area;
-  std::optional<std::string> newer;
-  std::optional<std::string> out_dir;
-};
-
-Options parse(const std::vector<std::string>& args, std::initializer_list<std::string_view> allowed) {
-  Options options;
-  auto allows = [&](std::string_view option) {
-    return std::find(allowed.begin(), allowed.end(), option) != allowed.end();
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw Refused(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--") {
-      options.words.insert(options.words.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    if (arg.size() < 2 || arg[0] != '-' || !allows(arg)) {
-      if (arg.size() >= 2 && arg[0] == '-') throw Refused("unknown option " + arg);
-      options.words.push_back(arg);
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "--area") {
-      options.area = value();
-    } else if (arg == "--newer") {
-      options.newer = value();
-    } else if (arg == "-o") {
-      options.out_dir = value();
-    }
-  }
-  return options;
-}
 
 std::uint32_t parse_area(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -91,19 +50,53 @@ std::filesystem::path tag_directory(const Options& options, const std::filesyste
 using reader::PadLeft;
 using reader::PadRight;
 
-int areas_command(const Options& options) {
-  if (options.words.size() != 1) throw Refused("areas takes one PACKET");
-  const Packet packet = Packet::Open(options.words[0]);
-  if (options.json) {
-    std::string out = "[";
-    for (const reader::Area& area : packet.areas()) {
-      if (out.size() > 1) out += ",";
-      out += "\n  {\"position\": " + std::to_string(area.position) +
-             ", \"name\": " + reader::JsonString(reader::Utf8(area.name)) +
-             ", \"selected\": " + (area.selected ? "true" : "false") +
-             ", \"files\": " + std::to_string(area.file_count) + "}";
+using Json = nlohmann::ordered_json;
+
+std::string written_text(long long written) {
+  const std::time_t time = static_cast<std::time_t>(written);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return stamp;
+}
+
+// Packet text for JSON: CP437 as UTF-8 (the library escapes what it must).
+std::string json_text(std::string_view cp437) { return reader::Utf8(cp437); }
+
+// A JSON list one object a line, each written as it comes; `head` (an
+// object or null) puts the list into it under `key`.
+class JsonList {
+ public:
+  JsonList(std::ostream& out, const Json& head = nullptr, const char* key = nullptr) : out_(out), nested_(!head.is_null()) {
+    if (nested_) {
+      const std::string fields = head.dump();
+      out_ << fields.substr(0, fields.size() - 1) << (head.empty() ? "" : ",") << Json(key).dump() << ":";
     }
-    std::cout << out << (out.size() > 1 ? "\n]\n" : "]\n");
+    out_ << "[";
+  }
+  void add(const Json& item) {
+    out_ << (first_ ? "\n  " : ",\n  ") << item.dump();
+    first_ = false;
+  }
+  ~JsonList() { out_ << (first_ ? "]" : "\n]") << (nested_ ? "}\n" : "\n"); }
+
+ private:
+  std::ostream& out_;
+  bool nested_;
+  bool first_ = true;
+};
+
+int areas_command(const Options& options) {
+  if (options.words.size() != 2) throw Refused("areas takes one PACKET");
+  const Packet packet = Packet::Open(options.words[1]);
+  if (options.json) {
+    JsonList areas(std::cout, {{"bbs", json_text(packet.bbs_name())}, {"caller", json_text(packet.caller_name())},
+                               {"written", written_text(packet.written())}}, "areas");
+    for (const reader::Area& area : packet.areas()) {
+      areas.add({{"position", area.position}, {"name", json_text(area.name)},
+                 {"selected", area.selected}, {"files", area.file_count}});
+    }
     return kExitOk;
   }
   std::cout << "BBS: " << reader::Utf8(packet.bbs_name()) << "    caller: "
@@ -117,61 +110,78 @@ int areas_command(const Options& options) {
   return kExitOk;
 }
 
-void print_files(const Packet& packet, const reader::FileList& list, bool json) {
+// The tags the full-screen reader keeps for the packet, else its tag file's
+// when that was written for it.
+reader::TagSet packet_tags(const Packet& packet, const std::filesystem::path& packet_path) {
+  const auto state_file = reader::StateFilePath();
+  if (auto kept = reader::LoadTags(state_file, reader::PacketKey(packet.bbs_name(), packet.written()))) {
+    return *kept;
+  }
+  const auto path = reader::TagFilePath(reader::PacketDirectory(packet_path), packet.bbs_name());
+  const reader::TagOrigin mine{std::string(packet.bbs_name()), packet.written()};
+  if (reader::JudgeTagFile(reader::LoadOrigin(reader::OriginFilePath(state_file), path), mine,
+                           reader::FileTime(path)) != reader::TagFileOwner::kThisPacket) {
+    return {};
+  }
+  try {
+    return reader::ReadTagFile(path);
+  } catch (const reader::BadPacket&) {
+    return {};
+  }
+}
+
+// One file a line (or one JSON object a line), written as it is made: the
+// first line comes at once and memory stays that of the packet.
+void print_files(const Packet& packet, const reader::FileList& list, bool json, const reader::TagSet& tags) {
+  std::ostream& out = std::cout;
   if (json) {
-    std::string out = "[";
+    JsonList files(out);
     for (const std::uint32_t record : list) {
       const reader::FileEntry entry = packet.file(record);
-      if (out.size() > 1) out += ",";
-      out += "\n  {\"area\": " + std::to_string(entry.area) +
-             ", \"name\": " + reader::JsonString(reader::Utf8(entry.name)) +
-             ", \"size\": " + std::to_string(entry.size) +
-             ", \"date\": \"" + reader::DateText(entry.date) + "\", \"description\": [";
-      bool first = true;
-      for (const std::string_view line : packet.description(entry)) {
-        out += (first ? "" : ", ") + reader::JsonString(reader::Utf8(line));
-        first = false;
-      }
-      out += "]}";
+      const reader::Area* area = packet.area(entry.area);
+      Json lines = Json::array();
+      for (const std::string_view line : packet.description(entry)) lines.push_back(json_text(line));
+      files.add({{"area", entry.area}, {"area_name", area ? json_text(area->name) : ""},
+                 {"name", json_text(entry.name)}, {"size", entry.size}, {"date", reader::DateText(entry.date)},
+                 {"tagged", tags.contains({entry.area, std::string(entry.name)})}, {"description", lines}});
     }
-    std::cout << out << (out.size() > 1 ? "\n]\n" : "]\n");
     return;
   }
-  std::string out = "  Area  Name            Size  Date        Description\n";
+  out << "  Area  Name            Size  Date        Description\n";
   const std::string indent(6 + 2 + 12 + 2 + 6 + 2 + 10 + 2, ' ');
   for (const std::uint32_t record : list) {
     const reader::FileEntry entry = packet.file(record);
-    out += PadLeft(std::to_string(entry.area), 6) + "  " + PadRight(reader::Utf8(entry.name), 12) +
-           "  " + PadLeft(reader::SizeText(entry.size), 6) + "  " + reader::DateText(entry.date);
+    out << PadLeft(std::to_string(entry.area), 6) << "  " << PadRight(reader::Utf8(entry.name), 12) << "  "
+        << PadLeft(reader::SizeText(entry.size), 6) << "  " << reader::DateText(entry.date);
     const auto lines = packet.description(entry);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      out += (i == 0 ? std::string("  ") : indent) + reader::Utf8(lines[i]) + "\n";
+      out << (i == 0 ? "  " : indent) << reader::Utf8(lines[i]) << "\n";
     }
-    if (lines.empty()) out += "\n";
+    if (lines.empty()) out << "\n";
   }
-  std::cout << out;
 }
 
 int files_command(const Options& options) {
-  if (options.words.size() != 1) throw Refused("files takes one PACKET");
+  if (options.words.size() != 2) throw Refused("files takes one PACKET");
   std::optional<std::uint16_t> newer;
   if (options.newer) {
     newer = reader::ParseDate(*options.newer);
     if (!newer) throw Refused("not a date (YYYY-MM-DD): " + *options.newer);
   }
   const std::uint32_t area = options.area ? parse_area(*options.area) : 0;
-  const Packet packet = Packet::Open(options.words[0]);
+  const Packet packet = Packet::Open(options.words[1]);
   if (area != 0 && !packet.area(area)) throw NotInPacket("the packet has no area " + std::to_string(area));
-  print_files(packet, reader::ListFiles(packet, area, newer), options.json);
+  print_files(packet, reader::ListFiles(packet, area, newer), options.json, packet_tags(packet, options.words[1]));
   return kExitOk;
 }
 
 int search_command(const Options& options) {
-  if (options.words.size() != 2) throw Refused("search takes a PACKET and a TEXT");
-  const auto text = reader::Cp437(options.words[1]);
-  const Packet packet = Packet::Open(options.words[0]);
+  if (options.words.size() != 3) throw Refused("search takes a PACKET and a TEXT");
+  const auto text = reader::Cp437(options.words[2]);
+  const Packet packet = Packet::Open(options.words[1]);
   // A character the packet's code page lacks can be in none of its texts.
-  print_files(packet, text ? reader::SearchFiles(packet, *text) : reader::FileList{}, options.json);
+  print_files(packet, text ? reader::SearchFiles(packet, *text) : reader::FileList{}, options.json,
+              packet_tags(packet, options.words[1]));
   return kExitOk;
 }
 
@@ -183,7 +193,7 @@ struct Wanted {
 
 std::vector<Wanted> parse_wanted(const std::vector<std::string>& words) {
   std::vector<Wanted> wanted;
-  for (std::size_t i = 1; i < words.size(); ++i) {
+  for (std::size_t i = 2; i < words.size(); ++i) {
     const std::string& word = words[i];
     const auto colon = word.find(':');
     if (colon == std::string::npos) throw Refused("not N:NAME: " + word);
@@ -208,21 +218,35 @@ std::optional<std::string> packet_name(const Packet& packet, const Wanted& wante
 }
 
 int tag_command(const Options& options, bool tagging) {
-  if (options.words.size() < 2) throw Refused(std::string(tagging ? "tag" : "untag") + " takes a PACKET and N:NAME...");
+  if (options.words.size() < 3) throw Refused(std::string(tagging ? "tag" : "untag") + " takes a PACKET and N:NAME...");
   const std::vector<Wanted> wanted = parse_wanted(options.words);
-  const Packet packet = Packet::Open(options.words[0]);
-  const auto path = reader::TagFilePath(tag_directory(options, options.words[0]), packet.bbs_name());
+  const Packet packet = Packet::Open(options.words[1]);
+  const auto path = reader::TagFilePath(tag_directory(options, options.words[1]), packet.bbs_name());
   reader::TagSet tags = reader::ReadTagFile(path);
+  const auto state_file = reader::StateFilePath();
+  // A tag file another packet left (of this BBS or one named alike) is not
+  // added to: its tags are of files fetched already, or not this BBS's.
+  const auto origin_file = reader::OriginFilePath(state_file);
+  const reader::TagOrigin mine{std::string(packet.bbs_name()), packet.written()};
+  const auto origin = reader::LoadOrigin(origin_file, path);
+  const auto owner = reader::JudgeTagFile(origin, mine, reader::FileTime(path));
+  if (owner != reader::TagFileOwner::kThisPacket && !tags.empty()) {
+    std::cerr << "quivread: " << path.string() << " held the tags of "
+              << (owner == reader::TagFileOwner::kOtherBbs ? reader::Utf8(origin->bbs_name)
+                                                           : std::string("another packet of this BBS"))
+              << "; it now holds this packet's only\n";
+    tags = {};
+  }
   // The full-screen reader's tags of this packet, when it has any, take the
   // same change: opened again, it shows what the tag file holds.
-  const auto state_file = reader::StateFilePath();
   const std::string key = reader::PacketKey(packet.bbs_name(), packet.written());
   std::optional<reader::TagSet> kept = reader::LoadTags(state_file, key);
   for (const Wanted& w : wanted) {
     std::optional<std::string> name = packet_name(packet, w);
     if (tagging) {
       if (!name && !options.force) {
-        throw NotInPacket(w.spelled + ": area " + std::to_string(w.area) + " of the packet lists no such file");
+        throw NotInPacket(w.spelled + ": " + (packet.area(w.area) ? "area " + std::to_string(w.area) + " lists no such file"
+                                                                  : "the packet has no area " + std::to_string(w.area)));
       }
       if (!name && w.name.size() > records::kTagNameField) throw Refused(w.spelled + ": longer than a file name");
       const reader::Tag tag{static_cast<std::uint16_t>(w.area), name ? *name : w.name};
@@ -246,6 +270,7 @@ int tag_command(const Options& options, bool tagging) {
     if (!in_file && !in_state) std::cerr << "quivread: " << w.spelled << " is not tagged\n";
   }
   reader::WriteTagFile(path, tags);
+  reader::SaveOrigin(origin_file, path, mine);
   if (kept) reader::SaveTags(state_file, key, *kept);
   if (tags.empty()) {
     std::cout << "no tags left; " << path.string() << " removed\n";
@@ -255,26 +280,56 @@ int tag_command(const Options& options, bool tagging) {
   return kExitOk;
 }
 
+// `tags TAGFILE`, or `tags PACKET TAGFILE` with each file's size from the
+// packet and the total.
 int tags_command(const Options& options) {
-  if (options.words.size() != 1) throw Refused("tags takes one TAGFILE");
-  if (!std::filesystem::exists(options.words[0])) {
-    throw reader::BadPacket(options.words[0] + ": no such file");
+  if (options.words.size() != 2 && options.words.size() != 3) {
+    throw Refused("tags takes a TAGFILE, or a PACKET and a TAGFILE");
   }
-  const reader::TagSet tags = reader::ReadTagFile(options.words[0]);
-  if (options.json) {
-    std::string out = "[";
-    for (const reader::Tag& tag : tags.tags()) {
-      if (out.size() > 1) out += ",";
-      out += "\n  {\"area\": " + std::to_string(tag.area) + ", \"name\": " +
-             reader::JsonString(reader::Utf8(tag.name)) + "}";
+  const std::string& tag_path = options.words.back();
+  if (!std::filesystem::exists(tag_path)) throw reader::BadPacket(tag_path + ": no such file");
+  std::optional<Packet> packet;
+  if (options.words.size() == 3) packet = Packet::Open(options.words[1]);
+  const reader::TagSet tags = reader::ReadTagFile(tag_path);
+  // The size of a tagged file, when the packet lists it.
+  auto size_of = [&packet](const reader::Tag& tag) -> std::optional<std::uint32_t> {
+    const reader::Area* area = packet ? packet->area(tag.area) : nullptr;
+    for (std::uint32_t i = 0; area && i < area->file_count; ++i) {
+      const reader::FileEntry entry = packet->file(area->first_record + i);
+      if (entry.name == tag.name) return entry.size;
     }
-    std::cout << out << (out.size() > 1 ? "\n]\n" : "]\n");
+    return std::nullopt;
+  };
+  std::uint64_t total = 0;
+  if (options.json) {
+    for (const reader::Tag& tag : tags.tags()) total += size_of(tag).value_or(0);
+    const Json head = packet ? Json{{"bbs", json_text(packet->bbs_name())}, {"files", tags.size()}, {"bytes", total}}
+                             : Json(nullptr);
+    JsonList list(std::cout, head, "tags");
+    for (const reader::Tag& tag : tags.tags()) {
+      Json item = {{"area", tag.area}, {"name", json_text(tag.name)}};
+      if (packet) {
+        const auto size = size_of(tag);
+        item["size"] = size ? Json(*size) : Json(nullptr);
+      }
+      list.add(item);
+    }
     return kExitOk;
   }
-  std::cout << "  Area  Name\n";
+  total = 0;
+  std::cout << (packet ? "  Area  Name                Size\n" : "  Area  Name\n");
   for (const reader::Tag& tag : tags.tags()) {
-    std::cout << PadLeft(std::to_string(tag.area), 6) << "  " << reader::Utf8(tag.name) << "\n";
+    std::cout << PadLeft(std::to_string(tag.area), 6) << "  ";
+    if (!packet) {
+      std::cout << reader::Utf8(tag.name) << "\n";
+      continue;
+    }
+    const auto size = size_of(tag);
+    total += size.value_or(0);
+    std::cout << PadRight(reader::Utf8(tag.name), 12) << "  "
+              << PadLeft(size ? std::to_string(*size) : "not in the packet", 10) << "\n";
   }
+  if (packet) std::cout << tags.size() << (tags.size() == 1 ? " file, " : " files, ") << total << " bytes\n";
   return kExitOk;
 }
 
@@ -293,27 +348,45 @@ int html_command() {
 }
 
 int dispatch(const std::vector<std::string>& args) {
-  if (args.empty()) throw Refused("name a PACKET or a command");
-  const std::string& command = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "--help" || command == "-h") {
+  const Options options = ParseOptions(args);
+  if (options.help) {
     std::cout << kUsage;
     return kExitOk;
   }
-  if (command == "--version") {
+  if (options.version) {
     std::cout << kVersion;
     return kExitOk;
   }
-  if (command == "--html") return html_command();
-  if (command == "areas") return areas_command(parse(rest, {"--json"}));
-  if (command == "files") return files_command(parse(rest, {"--json", "--area", "--newer"}));
-  if (command == "search") return search_command(parse(rest, {"--json"}));
-  if (command == "tag") return tag_command(parse(rest, {"-o", "--force"}), true);
-  if (command == "untag") return tag_command(parse(rest, {"-o"}), false);
-  if (command == "tags") return tags_command(parse(rest, {"--json"}));
-  const Options options = parse(args, {});
+  if (options.html) {
+    CheckAllowed(options, "--html", {});
+    return html_command();
+  }
+  if (options.words.empty()) throw Refused("name a PACKET or a command");
+  const std::string& command = options.words[0];
+  if (command == "areas") {
+    CheckAllowed(options, command, {"--json"});
+    return areas_command(options);
+  }
+  if (command == "files") {
+    CheckAllowed(options, command, {"--json", "--area", "--newer"});
+    return files_command(options);
+  }
+  if (command == "search") {
+    CheckAllowed(options, command, {"--json"});
+    return search_command(options);
+  }
+  if (command == "tag" || command == "untag") {
+    CheckAllowed(options, command,
+                 command == "tag" ? std::vector<std::string>{"-o", "--force"} : std::vector<std::string>{"-o"});
+    return tag_command(options, command == "tag");
+  }
+  if (command == "tags") {
+    CheckAllowed(options, command, {"--json"});
+    return tags_command(options);
+  }
   if (options.words.size() != 1) throw Refused("unknown command " + command);
-  return Browse(options.words[0]);
+  CheckAllowed(options, "the full-screen reader", {});
+  return Browse(command);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace reader {
 
@@ -20,7 +21,9 @@ struct PacketBytes {
 };
 
 // Throws BadPacket: a missing path or file, an archive libarchive cannot
-// read, a member larger than any packet the door writes.
+// read, a member larger than the packet can use (member_limits.h).
 PacketBytes ReadPacketBytes(const std::filesystem::path& packet);
+// The same for an archive already in memory (`label` names it in messages).
+PacketBytes ReadPacketArchive(std::string_view archive_bytes, const std::string& label);
 
 }  // namespace reader

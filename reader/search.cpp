@@ -21,8 +21,8 @@ constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
 
 constexpr std::array<std::uint8_t, 256> kFold = MakeFoldTable();
 
-bool contains_folded(std::string_view haystack, std::string_view folded) {
-  if (folded.size() > haystack.size()) return false;
+std::size_t find_folded(std::string_view haystack, std::string_view folded) {
+  if (folded.empty() || folded.size() > haystack.size()) return std::string_view::npos;
   const auto first = static_cast<std::uint8_t>(folded[0]);
   const std::size_t last_start = haystack.size() - folded.size();
   for (std::size_t i = 0; i <= last_start; ++i) {
@@ -32,9 +32,13 @@ bool contains_folded(std::string_view haystack, std::string_view folded) {
            kFold[static_cast<std::uint8_t>(haystack[i + k])] == static_cast<std::uint8_t>(folded[k])) {
       ++k;
     }
-    if (k == folded.size()) return true;
+    if (k == folded.size()) return i;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+bool contains_folded(std::string_view haystack, std::string_view folded) {
+  return find_folded(haystack, folded) != std::string_view::npos;
 }
 
 }  // namespace
@@ -52,6 +56,18 @@ bool FileMatches(const Packet& packet, const FileEntry& entry, std::string_view 
     if (contains_folded(packet.description_line(entry.first_desc + i), folded_text)) return true;
   }
   return false;
+}
+
+std::size_t FindFolded(std::string_view cp437, std::string_view folded_text) {
+  return find_folded(cp437, folded_text);
+}
+
+std::optional<std::uint32_t> MatchingLine(const Packet& packet, const FileEntry& entry,
+                                          std::string_view folded_text) {
+  for (std::uint32_t i = 0; i < entry.desc_count; ++i) {
+    if (contains_folded(packet.description_line(entry.first_desc + i), folded_text)) return i;
+  }
+  return std::nullopt;
 }
 
 FileList ListFiles(const Packet& packet, std::uint32_t area_position,

@@ -27,4 +27,10 @@ FileList SearchFiles(const Packet& packet, std::string_view text);
 bool FileMatches(const Packet& packet, const FileEntry& entry, std::string_view folded_text);
 std::string FoldCase(std::string_view cp437);
 
+// Where a folded text first stands in a CP437 text, any case; npos if not.
+std::size_t FindFolded(std::string_view cp437, std::string_view folded_text);
+// The first description line that holds a folded text, if one does.
+std::optional<std::uint32_t> MatchingLine(const Packet& packet, const FileEntry& entry,
+                                          std::string_view folded_text);
+
 }  // namespace reader

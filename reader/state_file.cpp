@@ -73,6 +73,9 @@ std::string read_all(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string EscapeWord(std::string_view text) { return escape(text); }
+std::optional<std::string> UnescapeWord(std::string_view word) { return unescape(word); }
+
 std::filesystem::path StateFilePath() {
   const char* state = std::getenv("XDG_STATE_HOME");
   std::filesystem::path base;
@@ -94,33 +97,46 @@ std::string PacketKey(std::string_view bbs_name, long long written) {
   return escape(bbs_name) + "@" + stamp;
 }
 
-std::optional<TagSet> LoadTags(const std::filesystem::path& state_file, std::string_view key) {
-  std::istringstream lines(read_all(state_file));
+std::optional<std::string> FindStateLine(const std::filesystem::path& file, std::string_view key) {
+  std::istringstream lines(read_all(file));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string first;
     if (!(words >> first) || first != key) continue;
-    return parse_tags(words);
+    std::string rest;
+    std::getline(words, rest);
+    return rest;
   }
   return std::nullopt;
 }
 
-void SaveTags(const std::filesystem::path& state_file, std::string_view key, const TagSet& tags) {
+void PutStateLine(const std::filesystem::path& file, std::string_view key, const std::string& rest) {
   std::error_code error;
-  std::filesystem::create_directories(state_file.parent_path(), error);
-  if (error) throw std::runtime_error(state_file.parent_path().string() + ": cannot create: " + error.message());
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) throw std::runtime_error(file.parent_path().string() + ": cannot create: " + error.message());
   std::string kept;
-  std::istringstream lines(read_all(state_file));
+  std::istringstream lines(read_all(file));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string first;
     if (words >> first && first != key) kept += line + "\n";
   }
-  std::string mine(key);
+  machine::replace_file(file, kept + std::string(key) + rest + "\n");
+}
+
+std::optional<TagSet> LoadTags(const std::filesystem::path& state_file, std::string_view key) {
+  const auto rest = FindStateLine(state_file, key);
+  if (!rest) return std::nullopt;
+  std::istringstream words(*rest);
+  return parse_tags(words);
+}
+
+void SaveTags(const std::filesystem::path& state_file, std::string_view key, const TagSet& tags) {
+  std::string mine;
   for (const Tag& tag : tags.tags()) mine += " " + std::to_string(tag.area) + ":" + escape(tag.name);
-  machine::replace_file(state_file, kept + mine + "\n");
+  PutStateLine(state_file, key, mine);
 }
 
 }  // namespace reader

@@ -1,8 +1,13 @@
 #include "reader/tag_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "machine/host/replace_file.h"
@@ -16,20 +21,21 @@ TagSet::TagSet(std::vector<Tag> tags) {
   for (Tag& tag : tags) add(tag);
 }
 
-bool TagSet::contains(const Tag& tag) const {
-  return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
+std::size_t TagSet::TagHash::operator()(const Tag& tag) const {
+  return std::hash<std::string>{}(tag.name) * 31 + tag.area;
 }
 
+bool TagSet::contains(const Tag& tag) const { return index_.contains(tag); }
+
 bool TagSet::add(const Tag& tag) {
-  if (contains(tag)) return false;
+  if (!index_.insert(tag).second) return false;
   tags_.push_back(tag);
   return true;
 }
 
 bool TagSet::remove(const Tag& tag) {
-  const auto at = std::find(tags_.begin(), tags_.end(), tag);
-  if (at == tags_.end()) return false;
-  tags_.erase(at);
+  if (index_.erase(tag) == 0) return false;
+  tags_.erase(std::find(tags_.begin(), tags_.end(), tag));
   return true;
 }
 
@@ -48,12 +54,45 @@ std::filesystem::path TagFilePath(const std::filesystem::path& directory,
   return directory / records::TagFileName(bbs_name);
 }
 
+namespace {
+
+// A link planted in the tag file's place is not followed: its target may be
+// anything of the caller's.
+std::optional<std::string> read_no_follow(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    if (errno == ELOOP) throw BadPacket(path.string() + ": a symbolic link, not read");
+    throw BadPacket(path.string() + ": cannot read: " + std::strerror(errno));
+  }
+  std::string bytes;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw BadPacket(path.string() + ": not a file");
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int saved = errno;
+      ::close(fd);
+      throw BadPacket(path.string() + ": cannot read: " + std::strerror(saved));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
 TagSet ReadTagFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadPacket(path.string() + ": cannot read");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> read = read_no_follow(path);
+  if (!read) return {};
+  const std::string& bytes = *read;
   if (bytes.size() % records::kTagRecordSize != 0) {
     throw BadPacket(path.string() + ": record " +
                     std::to_string(bytes.size() / records::kTagRecordSize + 1) + " is cut short (" +
@@ -81,7 +120,7 @@ void WriteTagFile(const std::filesystem::path& path, const TagSet& tags) {
     const records::TagRecord record = records::MakeTagRecord(tag.name, tag.area);
     bytes.append(record.begin(), record.end());
   }
-  machine::replace_file(path, bytes);
+  machine::replace_file(path, bytes, machine::ReplaceMode::kFromUmask);
 }
 
 }  // namespace reader

@@ -33,10 +33,12 @@ export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 run_one() {
-  local name=$1 corpus=$out/corpus/$1
+  local name=$1 corpus=$out/corpus/$1 flags=()
   mkdir -p "$corpus"
   [ -d "$out/seeds/$name" ] && cp -n "$out/seeds/$name"/* "$corpus"/ 2>/dev/null || true
-  "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A target's own limits (fuzz/<name>.flags) come after the defaults and win.
+  [ -f "fuzz/$name.flags" ] && read -r -a flags <"fuzz/$name.flags"
+  "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${flags[@]}" \
     -print_final_stats=1 -artifact_prefix="$out/findings/${name}-" "$corpus" \
     >"$out/logs/$name.log" 2>&1
 }

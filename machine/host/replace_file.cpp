@@ -25,7 +25,7 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+void replace_file(const std::filesystem::path& path, std::string_view bytes, ReplaceMode how) {
   // A leading dot and the X's make a name that is no DOS name: the door's
   // directory searches never see it.
   std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -39,7 +39,9 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     Fail(what, path);
   };
   struct stat old_info {};
-  const mode_t mode = stat(path.c_str(), &old_info) == 0 ? (old_info.st_mode & 07777) : NewFileMode();
+  const bool keep = how == ReplaceMode::kKeepPermissions && lstat(path.c_str(), &old_info) == 0 &&
+                    S_ISREG(old_info.st_mode);
+  const mode_t mode = keep ? (old_info.st_mode & 0777) : NewFileMode();
   if (fchmod(fd, mode) != 0) give_up("cannot set the permissions of");
   if (host::write_all(fd, bytes.data(), bytes.size()) < 0) give_up("cannot write");
   if (fsync(fd) != 0) give_up("cannot write");

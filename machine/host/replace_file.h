@@ -9,9 +9,15 @@
 
 namespace machine {
 
+// Whose permissions the new file gets: those of the regular file it
+// replaces (a new one: 0644 less the umask), or always 0644 less the umask.
+// Neither follows a symbolic link in the file's place (the rename replaces
+// the link itself) or ever sets the setuid, setgid or sticky bits.
+enum class ReplaceMode { kKeepPermissions, kFromUmask };
+
 // Throws std::system_error naming the file when a step fails; the temporary
-// file is removed then. A file that exists keeps its permissions, a new one
-// gets 0644 less the umask.
-void replace_file(const std::filesystem::path& path, std::string_view bytes);
+// file is removed then.
+void replace_file(const std::filesystem::path& path, std::string_view bytes,
+                  ReplaceMode mode = ReplaceMode::kKeepPermissions);
 
 }  // namespace machine

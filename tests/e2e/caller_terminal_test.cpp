@@ -55,7 +55,7 @@ TEST(CallerTerminal, ReceivesTagsAndSendsBackByItself) {
   ASSERT_TRUE(terminal.wait_for("| Search \"falling\"")) << dump();
   terminal.type(" w");
   ASSERT_TRUE(terminal.wait_for("(2 files).")) << dump();
-  terminal.type("q");
+  terminal.type("Q");
 
   // Back at the door, whose menu came after the transfer. Should the relay
   // have lost it as the transfer ended, a key the menu does not know draws it

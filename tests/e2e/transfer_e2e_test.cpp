@@ -907,10 +907,10 @@ TEST_F(TransferE2eTest, RoundTripThroughTheReader) {
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string typed : {"pkz110.exe", "tetris.zip"}) {
       // Typed in small letters: the tag file carries the packet's spelling.
-      const auto at = lowered.find("\"name\": \"" + typed + "\"");
+      const auto at = lowered.find("\"name\":\"" + typed + "\"");
       ASSERT_NE(at, std::string::npos) << listing.stdout_text;
-      const std::string name = listing.stdout_text.substr(at + 9, typed.size());
-      const auto area_at = listing.stdout_text.rfind("\"area\": ", at) + 8;
+      const std::string name = listing.stdout_text.substr(at + 8, typed.size());
+      const auto area_at = listing.stdout_text.rfind("\"area\":", at) + 7;
       const int area = std::stoi(listing.stdout_text.substr(area_at));
       wanted.push_back(std::to_string(area) + ":" + typed);
       const sample_bbs::SampleArea& sample_area = *areas[area - 1];

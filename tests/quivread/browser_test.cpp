@@ -24,7 +24,7 @@ class ReaderOnATerminal : public ::testing::Test {
     options.env = {{"XDG_STATE_HOME", (dir / "state").string()}};
     terminal.reset();
     terminal = std::make_unique<quiv_test::Utf8Terminal>(options, rows, cols);
-    ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
+    ASSERT_TRUE(WaitFor("?:help")) << screen().dump();
   }
 
   quiv_test::VtermScreen& screen() { return terminal->screen(); }
@@ -44,35 +44,41 @@ class ReaderOnATerminal : public ::testing::Test {
 TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   Open();
   EXPECT_EQ(Row(1).rfind(" Star-Base-BBS | Areas", 0), 0u) << screen().dump();
-  EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
-  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
-  EXPECT_EQ(Row(3), "     2              0  Empty");
-  EXPECT_EQ(Row(24).rfind(" Enter open  Esc back  Space tag  / search", 0), 0u);
-  EXPECT_TRUE(BarOn(2));
+  EXPECT_TRUE(Row(1).ends_with("1/3  Tags: 0")) << screen().dump();
+  EXPECT_EQ(Row(2), "  Area  Chosen  Files  Tagged  Name");
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
+  EXPECT_EQ(Row(4), "     2              0          Empty");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  /:search  n:next  d:date  t:tags  w:write  q:quit");
+  EXPECT_TRUE(BarOn(3));
 
   Press(Key::kDown);
   Press(Key::kDown);
-  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Press(Key::kEnter);
   ASSERT_TRUE(WaitFor("| Area 3: Games")) << screen().dump();
-  EXPECT_EQ(Row(2), "      3  TETRIS.ZIP       900  2024-03-06  Falling blocks");
+  // One area: no area column.
+  EXPECT_EQ(Row(2), "  Name            Size  Date        Description");
+  EXPECT_EQ(Row(3), "  TETRIS.ZIP       900  2024-03-06  Falling blocks");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  Space:tag  /:search  t:tags  w:write  q:back  Q:quit");
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("* TETRIS.ZIP", 0), 0u) << screen().dump();
 
   Press(Key::kEscape);
   ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
   Type("/LiSt\r");
   ASSERT_TRUE(WaitFor("| Search \"LiSt\"")) << screen().dump();
   EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("      1  LIST92.ZIP", 0), 0u);
-  EXPECT_EQ(Row(3).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
+  EXPECT_EQ(Row(2), "   Area  Name            Size  Date        Description");
+  EXPECT_EQ(Row(3).rfind("      1  LIST92.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists", 0), 0u);
   Press(Key::kEnd);
-  ASSERT_TRUE(WaitForBar(3));
+  ASSERT_TRUE(WaitForBar(4));
   Press(Key::kEnter);  // the whole description
+  ASSERT_TRUE(WaitFor(" 2097152 bytes, 2023-01-09")) << screen().dump();
   // The screen shown as CP437 again: the packet's own byte came through as Unicode.
-  ASSERT_TRUE(WaitFor("compresses, tests and lists \x84rchives")) << screen().dump();
-  EXPECT_EQ(Row(4), " 2097152 bytes, 2023-01-09");
+  EXPECT_EQ(Row(7), " PKZIP 2.04g");
+  EXPECT_EQ(Row(8), " compresses, tests and lists \x84rchives");  // the list's indent trimmed
   Type(" ");  // tagged from the description
   ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();
   Press(Key::kBackspace);
@@ -82,6 +88,8 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   ASSERT_TRUE(WaitFor("(2 files).")) << screen().dump();
   EXPECT_NE(Row(1).find("Tags: 2"), std::string::npos);
   EXPECT_EQ(Row(1).find("not written"), std::string::npos);
+  Type("q");  // back to the areas, then out
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
   Type("q");
   EXPECT_EQ(WaitExit(), 0) << screen().dump();
 
@@ -101,14 +109,14 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
   ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)"));
-  Type("q");
+  Type("Q");  // quits from any depth
   ASSERT_TRUE(WaitFor("Tags not written to QUIVStar.NEW. Write them now?")) << screen().dump();
   Press(Key::kEscape);  // stays
-  ASSERT_TRUE(WaitFor("Enter open"));
+  ASSERT_TRUE(WaitFor("?:help"));
   EXPECT_TRUE(terminal->process().running());
-  Type("q");
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("n\r");
+  Type("n");  // one key
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(packet / "QUIVStar.NEW"));
 
@@ -116,10 +124,10 @@ TEST_F(ReaderOnATerminal, UnwrittenTagsAskFirstAndSurviveClosing) {
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
   Type("t");
   ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
-  Type("q");
+  EXPECT_EQ(Row(3).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("y\r");
+  Type("y");
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_EQ(quiv_test::read_file_bytes(packet / "QUIVStar.NEW"),
             std::string("\x0ALIST92.ZIP\0\0\x01\x00", 15));
@@ -134,9 +142,9 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
   Open();
   Press(Key::kEnter);
   ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
-  Type(" q");
+  Type(" Q");
   ASSERT_TRUE(WaitFor("Write them now?")) << screen().dump();
-  Type("n\r");
+  Type("n");
   EXPECT_EQ(WaitExit(), 0);
 
   command({"tag", packet.string(), "3:TETRIS.ZIP"});
@@ -144,17 +152,19 @@ TEST_F(ReaderOnATerminal, TagsFromTheCommandLineShowOnTheScreen) {
   ASSERT_TRUE(WaitFor("Tags: 2 (not written)")) << screen().dump();  // the file lacks LIST92.ZIP
   Type("t");
   ASSERT_TRUE(WaitFor("| Tagged files")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
-  EXPECT_EQ(Row(3).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
-  Type("q");
+  EXPECT_EQ(Row(3).rfind("*     1  LIST92.ZIP", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(4).rfind("*     3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  Type("Q");
   ASSERT_TRUE(WaitFor("Write them now?"));
-  Type("n\r");
+  Type("n");
   EXPECT_EQ(WaitExit(), 0);
 
   command({"untag", packet.string(), "1:LIST92.ZIP"});
   Open();
-  EXPECT_TRUE(Row(1).ends_with("Tags: 1")) << screen().dump();  // and the file holds them
-  Type("q");
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1 900 ~0:01")) << screen().dump();  // and the file holds them
+  // Back where the last run left: in area 1, on its first file.
+  EXPECT_NE(Row(1).find("| Area 1: Utilities"), std::string::npos) << screen().dump();
+  Type("Q");
   EXPECT_EQ(WaitExit(), 0);
 }
 
@@ -162,8 +172,8 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   Open();
   Type("d2024-03-06\r");
   ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
-  EXPECT_EQ(Row(2).rfind("      3  TETRIS.ZIP", 0), 0u);
-  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(3).rfind("      3  TETRIS.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4), "");
   Press(Key::kEscape);
   Type("d\r");  // empty: every date again
   ASSERT_TRUE(WaitFor("| Areas"));
@@ -173,10 +183,107 @@ TEST_F(ReaderOnATerminal, DateFilterAndNextHit) {
   ASSERT_TRUE(WaitFor("| Areas"));
   // n: the next area that holds a hit, past the empty one.
   Type("n");
-  ASSERT_TRUE(WaitForBar(4)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Type("n");
-  ASSERT_TRUE(WaitForBar(2)) << screen().dump();
+  ASSERT_TRUE(WaitForBar(3)) << screen().dump();
+  Type("N");  // and back
+  ASSERT_TRUE(WaitForBar(5)) << screen().dump();
   Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(ReaderOnATerminal, TotalsPerAreaAndTheDownloadTimeAtTheCallersSpeed) {
+  Open();
+  Type("\r ");  // LIST92.ZIP, 61234 bytes: 19 s at 33.6 kbit/s
+  ASSERT_TRUE(WaitFor("Tags: 1 (not written) 60K ~0:19")) << screen().dump();
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("     1  yes         2       1  Utilities")) << screen().dump();
+  Type("s2400\r");
+  ASSERT_TRUE(WaitFor("Download times at 2.4kbit/s.")) << screen().dump();
+  EXPECT_TRUE(Row(1).ends_with("Tags: 1 (not written) 60K ~4:16")) << screen().dump();
+  Type("Q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n");
+  EXPECT_EQ(WaitExit(), 0);
+
+  Open();  // the speed is kept
+  Type("t");
+  ASSERT_TRUE(WaitFor("1 file, 61234 bytes: about 4:16 at 2.4kbit/s (s sets the speed).")) << screen().dump();
+  Type("Q");
+  ASSERT_TRUE(WaitFor("Write them now?"));
+  Type("n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(ReaderOnATerminal, SearchShowsTheMatchingLineAndReplacesTheLast) {
+  Open();
+  Type("/COMPRESSES\r");
+  ASSERT_TRUE(WaitFor("1 file holds \"COMPRESSES\".")) << screen().dump();
+  // The line that holds it, not the first (its list's indent trimmed), with
+  // the text marked.
+  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists \x84rchives")
+      << screen().dump();
+  EXPECT_FALSE(screen().cell(3, 43).bold);
+  EXPECT_TRUE(screen().cell(3, 44).bold && screen().cell(3, 53).bold);
+  EXPECT_FALSE(screen().cell(3, 54).bold);
+
+  // In an area, / searches that area; Tab in the prompt, every area.
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
+  Type("\r/");
+  ASSERT_TRUE(WaitFor("Search area 1 (Tab: every area): ")) << screen().dump();
+  Type("blocks\r");
+  ASSERT_TRUE(WaitFor("| Search \"blocks\" in area 1")) << screen().dump();
+  EXPECT_TRUE(WaitFor("0 files hold \"blocks\"."));
+  Type("/\tblocks\r");  // from the hits of area 1: the same area, Tab: all
+  ASSERT_TRUE(WaitFor("1 file holds \"blocks\".")) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("      3  TETRIS.ZIP", 0), 0u) << screen().dump();
+  // The new search took the old one's place: one step back is the area.
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  Type("q");
+  ASSERT_TRUE(WaitFor("| Areas")) << screen().dump();
+  Type("q");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(ReaderOnATerminal, SortFilterEmptyAreasAndTheDateInEveryView) {
+  Open();
+  Type("e");
+  ASSERT_TRUE(WaitFor("Areas without files hidden.")) << screen().dump();
+  EXPECT_EQ(Row(4), "     3  yes         1          Games");
+  Type("e");
+  ASSERT_TRUE(WaitFor("     2              0          Empty")) << screen().dump();
+
+  // The date filter in the areas' title and counts.
+  Type("d2024-03-06\r");
+  ASSERT_TRUE(WaitFor("| All files since 2024-03-06")) << screen().dump();
+  Press(Key::kEscape);
+  ASSERT_TRUE(WaitFor("| Areas since 2024-03-06")) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         0          Utilities");
+  EXPECT_EQ(Row(5), "     3  yes         1          Games");
+  Type("d\r");
+  ASSERT_TRUE(WaitFor("     1  yes         2          Utilities")) << screen().dump();
+
+  Type("\r");
+  ASSERT_TRUE(WaitFor("| Area 1: Utilities")) << screen().dump();
+  struct Step {
+    const char* message;
+    const char* first;
+  };
+  for (const Step step : {Step{"Sorted by name.", "  LIST92.ZIP"}, Step{"Sorted newest first.", "  LIST92.ZIP"},
+                          Step{"Sorted largest first.", "  PKZ204G.EXE"},
+                          Step{"Sorted as the packet lists them.", "  LIST92.ZIP"}}) {
+    Type("o");
+    ASSERT_TRUE(WaitFor(step.message)) << screen().dump();
+    EXPECT_EQ(Row(3).rfind(step.first, 0), 0u) << screen().dump();
+  }
+  Type("&Viewer\r");
+  ASSERT_TRUE(WaitFor("1 row holds \"Viewer\".")) << screen().dump();
+  EXPECT_NE(Row(1).find("| Area 1: Utilities holding \"Viewer\""), std::string::npos) << screen().dump();
+  EXPECT_EQ(Row(3).rfind("  LIST92.ZIP", 0), 0u);
+  EXPECT_EQ(Row(4), "");
+  Type("Q");
   EXPECT_EQ(WaitExit(), 0);
 }
 
@@ -184,12 +291,22 @@ TEST_F(ReaderOnATerminal, AResizeRedrawsAtTheNewSize) {
   Open(24, 80);
   // A fresh terminal of the new size: the redraw alone must make the whole screen.
   terminal->resize(30, 100);
-  ASSERT_TRUE(WaitFor("Enter open")) << screen().dump();
-  EXPECT_EQ(Row(30).rfind(" Enter open", 0), 0u) << screen().dump();
-  EXPECT_EQ(Row(2), "     1  yes         2  Utilities");
+  ASSERT_TRUE(WaitFor("?:help")) << screen().dump();
+  EXPECT_EQ(Row(30).rfind(" ?:help", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
   EXPECT_NE(Row(1).find("Tags: 0"), std::string::npos);
   EXPECT_TRUE(screen().cell(1, 100).reverse);  // the title bar spans the new width
-  Type("q");
+  // A resize in the middle of a prompt: the whole screen again, the prompt
+  // and what was typed kept.
+  Type("/tet");
+  ASSERT_TRUE(WaitFor("Search every area: tet")) << screen().dump();
+  terminal->resize(24, 80);
+  ASSERT_TRUE(WaitFor("Search every area: tet")) << screen().dump();
+  EXPECT_EQ(Row(24).rfind(" ?:help", 0), 0u) << screen().dump();
+  EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
+  Type("ris\r");
+  ASSERT_TRUE(WaitFor("1 file holds \"tetris\".")) << screen().dump();
+  Type("Q");
   EXPECT_EQ(WaitExit(), 0);
 }
 

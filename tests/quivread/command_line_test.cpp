@@ -1,6 +1,8 @@
 // The reader's command line, run as the built program on a small packet
 // directory: what it prints, the tag file it writes, how it refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/door_process.h"
 #include "tests/support/small_packet.h"
@@ -38,22 +40,28 @@ class QuivreadCommand : public ::testing::Test {
 };
 
 TEST_F(QuivreadCommand, AreasAndFilesAsJson) {
-  RunResult result = run({"areas", "PKT", "--json"});
+  const timespec made[2] = {{1709640000, 0}, {1709640000, 0}};  // 2024-03-05 12:00 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, (packet / "AREAS.DAT").c_str(), made, 0), 0);
+  // --json anywhere on the line, before the command too.
+  RunResult result = run({"--json", "areas", "PKT"});
+  EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+  EXPECT_EQ(result.stdout_text,
+            "{\"bbs\":\"Star-Base-BBS\",\"caller\":\"John Caller\",\"written\":\"2024-03-05T12:00:00Z\","
+            "\"areas\":[\n"
+            "  {\"position\":1,\"name\":\"Utilities\",\"selected\":true,\"files\":2},\n"
+            "  {\"position\":2,\"name\":\"Empty\",\"selected\":false,\"files\":0},\n"
+            "  {\"position\":3,\"name\":\"Games\",\"selected\":true,\"files\":1}\n"
+            "]}\n");
+  ASSERT_EQ(run({"tag", "PKT", "1:PKZ204G.EXE"}).exit_code, 0);
+  result = run({"files", "--json", "PKT", "--area", "1", "--newer", "2023-01-09"});
   EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
   EXPECT_EQ(result.stdout_text,
             "[\n"
-            "  {\"position\": 1, \"name\": \"Utilities\", \"selected\": true, \"files\": 2},\n"
-            "  {\"position\": 2, \"name\": \"Empty\", \"selected\": false, \"files\": 0},\n"
-            "  {\"position\": 3, \"name\": \"Games\", \"selected\": true, \"files\": 1}\n"
-            "]\n");
-  result = run({"files", "PKT", "--area", "1", "--newer", "2023-01-09", "--json"});
-  EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
-  EXPECT_EQ(result.stdout_text,
-            "[\n"
-            "  {\"area\": 1, \"name\": \"LIST92.ZIP\", \"size\": 61234, \"date\": \"2024-03-05\", "
-            "\"description\": [\"Buerg's LIST viewer\"]},\n"
-            "  {\"area\": 1, \"name\": \"PKZ204G.EXE\", \"size\": 2097152, \"date\": \"2023-01-09\", "
-            "\"description\": [\"PKZIP 2.04g\", \"  compresses, tests and lists \xC3\xA4rchives\"]}\n"
+            "  {\"area\":1,\"area_name\":\"Utilities\",\"name\":\"LIST92.ZIP\",\"size\":61234,"
+            "\"date\":\"2024-03-05\",\"tagged\":false,\"description\":[\"Buerg's LIST viewer\"]},\n"
+            "  {\"area\":1,\"area_name\":\"Utilities\",\"name\":\"PKZ204G.EXE\",\"size\":2097152,"
+            "\"date\":\"2023-01-09\",\"tagged\":true,"
+            "\"description\":[\"PKZIP 2.04g\",\"  compresses, tests and lists \xC3\xA4rchives\"]}\n"
             "]\n");
   result = run({"search", "PKT", "\xC3\x84RCHIVES", "--json"});  // typed in UTF-8
   EXPECT_NE(result.stdout_text.find("PKZ204G.EXE"), std::string::npos) << result.stdout_text;
@@ -86,8 +94,22 @@ TEST_F(QuivreadCommand, TagWritesWhatTheDoorReadsWithoutDuplicates) {
 
   result = run({"tags", (packet / "QUIVStar.NEW").string(), "--json"});
   EXPECT_EQ(result.stdout_text,
-            "[\n  {\"area\": 1, \"name\": \"LIST92.ZIP\"},\n  {\"area\": 3, \"name\": \"TETRIS.ZIP\"},\n"
-            "  {\"area\": 1, \"name\": \"PKZ204G.EXE\"}\n]\n");
+            "[\n  {\"area\":1,\"name\":\"LIST92.ZIP\"},\n  {\"area\":3,\"name\":\"TETRIS.ZIP\"},\n"
+            "  {\"area\":1,\"name\":\"PKZ204G.EXE\"}\n]\n");
+  // With the packet: each file's size and the total.
+  result = run({"tags", "PKT", (packet / "QUIVStar.NEW").string()});
+  EXPECT_EQ(result.stdout_text,
+            "  Area  Name                Size\n"
+            "     1  LIST92.ZIP         61234\n"
+            "     3  TETRIS.ZIP           900\n"
+            "     1  PKZ204G.EXE      2097152\n"
+            "3 files, 2159286 bytes\n");
+  result = run({"tags", "PKT", (packet / "QUIVStar.NEW").string(), "--json"});
+  EXPECT_EQ(result.stdout_text,
+            "{\"bbs\":\"Star-Base-BBS\",\"files\":3,\"bytes\":2159286,\"tags\":[\n"
+            "  {\"area\":1,\"name\":\"LIST92.ZIP\",\"size\":61234},\n"
+            "  {\"area\":3,\"name\":\"TETRIS.ZIP\",\"size\":900},\n"
+            "  {\"area\":1,\"name\":\"PKZ204G.EXE\",\"size\":2097152}\n]}\n");
 
   EXPECT_EQ(run({"untag", "PKT", "3:Tetris.Zip", "1:LIST92.ZIP"}).exit_code, 0);
   EXPECT_EQ(tag_file(), record("PKZ204G.EXE", 1));
@@ -112,9 +134,9 @@ TEST_F(QuivreadCommand, RefusesWithoutTouchingTheTagFile) {
     const char* message;
   };
   const Case cases[] = {
-      {{"tag", "PKT", "3:TETRIS.ZIP", "1:GONE.ZIP"}, "1:GONE.ZIP: area 1 of the packet lists no such file"},
-      {{"tag", "PKT", "2:LIST92.ZIP"}, "2:LIST92.ZIP: area 2 of the packet lists no such file"},
-      {{"tag", "PKT", "9:LIST92.ZIP"}, "9:LIST92.ZIP: area 9 of the packet lists no such file"},
+      {{"tag", "PKT", "3:TETRIS.ZIP", "1:GONE.ZIP"}, "1:GONE.ZIP: area 1 lists no such file"},
+      {{"tag", "PKT", "2:LIST92.ZIP"}, "2:LIST92.ZIP: area 2 lists no such file"},
+      {{"tag", "PKT", "9:LIST92.ZIP"}, "9:LIST92.ZIP: the packet has no area 9"},
       {{"tag", "PKT", "0:LIST92.ZIP"}, "not an area position: 0"},
       {{"tag", "PKT", "65536:X"}, "not an area position: 65536"},
       {{"tag", "PKT", "LIST92.ZIP"}, "not N:NAME: LIST92.ZIP"},
@@ -125,7 +147,9 @@ TEST_F(QuivreadCommand, RefusesWithoutTouchingTheTagFile) {
       {{"files", "PKT", "--area", "2x"}, "not an area position: 2x"},
       {{"files", "PKT", "--area", "4"}, "the packet has no area 4"},
       {{"files", "PKT", "--newer", "2024-02-30x"}, "not a date (YYYY-MM-DD): 2024-02-30x"},
-      {{"areas", "PKT", "--area", "1"}, "unknown option --area"},
+      {{"areas", "PKT", "--area", "1"}, "areas takes no --area"},
+      {{"areas", "PKT", "--colour"}, "unknown option --colour"},
+      {{"files", "PKT", "--area"}, "--area needs a value"},
       {{}, "name a PACKET or a command"},
   };
   for (const Case& c : cases) {
@@ -171,7 +195,7 @@ TEST_F(QuivreadCommand, BadPacketsExitWithTwo) {
 TEST_F(QuivreadCommand, HelpAndVersion) {
   RunResult result = run({"--help"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.stdout_text.rfind("Usage: quivread PACKET\n", 0), 0u);
+  EXPECT_EQ(result.stdout_text.rfind("Usage: quivread PACKET | DIR\n", 0), 0u);
   result = run({"--version"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stdout_text.rfind("quivread ", 0), 0u);

@@ -1,5 +1,6 @@
 // The tag set, the tag file's bytes and the state kept between runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -56,6 +57,47 @@ TEST(TagFile, ACutFileNamesTheRecord) {
   } catch (const reader::BadPacket& bad) {
     EXPECT_EQ(std::string(bad.what()), path.string() + ": record 3 is cut short (14 of 15 bytes)");
   }
+}
+
+// A link planted where the tag file goes is neither read nor written
+// through, and no file in its place passes on a setuid or setgid bit.
+TEST(TagFile, NoLinkFollowedNoSpecialBitsKept) {
+  quiv_test::TempDir dir{"quivread"};
+  const auto path = dir / "QUIVStar.NEW";
+  const auto target = dir / "secret";
+  const TagSet tags({{1, "LIST92.ZIP"}});
+  const mode_t mask = umask(022);
+  struct Case {
+    const char* what;
+    bool link;
+  };
+  for (const Case c : {Case{"a link to a setuid file", true}, Case{"a setuid tag file", false}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    quiv_test::write_file_bytes(c.link ? target : path, std::string(15, 'S'));
+    chmod((c.link ? target : path).c_str(), 06755);
+    if (c.link) {
+      std::filesystem::create_symlink(target, path);
+      try {
+        reader::ReadTagFile(path);
+        ADD_FAILURE() << "read through the link";
+      } catch (const reader::BadPacket& bad) {
+        EXPECT_EQ(std::string(bad.what()), path.string() + ": a symbolic link, not read");
+      }
+    }
+    reader::WriteTagFile(path, tags);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(reader::ReadTagFile(path), tags);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    if (c.link) {
+      EXPECT_EQ(quiv_test::read_file_bytes(target), std::string(15, 'S'));
+      ASSERT_EQ(stat(target.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 06755u);
+    }
+  }
+  umask(mask);
 }
 
 TEST(StateFile, TagsOfEachPacketSurviveOthersBeingSaved) {

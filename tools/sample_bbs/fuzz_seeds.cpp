@@ -1,5 +1,6 @@
 #include "tools/sample_bbs/fuzz_seeds.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +76,25 @@ Bytes PacketSeed() {
   return bytes;
 }
 
+// The packet-opening target takes an archive: the same packet zipped and
+// tarred by 7-Zip, when it is there (seeds are a start, not a need).
+void AddPacketArchives(Seeds& seeds, const fs::path& dir) {
+  const Bytes packed = PacketSeed();
+  const std::size_t areas = 4 * 255, files = 3 * 29;
+  const fs::path work = dir / "packet_open_work";
+  fs::create_directories(work);
+  WriteHostFile(work / "AREAS.DAT", packed.substr(4, areas));
+  WriteHostFile(work / "FILES.DAT", packed.substr(4 + areas, files));
+  WriteHostFile(work / "DESC.DAT", packed.substr(4 + areas + files));
+  for (const char* type : {"zip", "tar"}) {
+    const fs::path archive = work / (std::string("seed.") + type);
+    const std::string command = "cd '" + work.string() + "' && 7z a -bso0 -bsp0 -t" + type + " '" +
+                                archive.string() + "' AREAS.DAT FILES.DAT DESC.DAT >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) seeds.copy("packet_open", archive);
+  }
+  fs::remove_all(work);
+}
+
 }  // namespace
 
 void WriteFuzzSeeds(const fs::path& dir) {
@@ -130,6 +150,7 @@ void WriteFuzzSeeds(const fs::path& dir) {
   for (const Bytes& answers : {Bytes("\x1b[5;1R\x1b[5;2R"), Bytes("\x1b[24;79R\x1b[24;81R"), Bytes("a\x1b[1;1R\x1b[Ab\x1b[1;2R")}) {
     seeds.add("terminal_probe", answers);
   }
+  AddPacketArchives(seeds, dir);
 }
 
 }  // namespace sample_bbs
