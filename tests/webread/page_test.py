@@ -77,7 +77,7 @@ class PageTest(unittest.TestCase):
     def test_lists_areas_and_files_as_the_reader_does(self):
         packet = self.open_sample()
         b = self.browser
-        areas = reader_json("areas", packet)
+        areas = reader_json("areas", packet)["areas"]
         self.assertEqual(b.title(), "3 areas of Star Base BBS for John Caller")
         self.assertEqual(b.rows(), [["%4d %s %7d %-5s  %s" % (a["position"], "*" if a["selected"] else " ",
                                      a["files"], "file" if a["files"] == 1 else "files", a["name"])]
@@ -93,7 +93,7 @@ class PageTest(unittest.TestCase):
         # The markup in the descriptions stayed text: no element came of it.
         self.assertEqual(b.script("return document.scripts.length"), 1)
         self.assertEqual(b.script("return document.querySelectorAll('img').length"), 0)
-        self.assertEqual(b.driver.title, "QUIVRead")
+        self.assertEqual(b.driver.title, "quivread")
         self.assertEqual(b.console_errors(), [])
 
     def test_the_saved_tag_file_is_the_readers(self):
