@@ -106,7 +106,7 @@ TEST_F(CommandRelayTest, BinaryBothWaysThroughTheTelnetLayer) {
   std::string received;
   std::thread caller([&] {
     // A no-op command amid the data is the telnet layer's, never the program's.
-    const std::string wire = Doubled(up.substr(0, 1000)) + "\xff\xf1"s + Doubled(up.substr(1000));
+    const std::string wire = "\xff\xfb\x00\xff\xfd\x00"s + Doubled(up.substr(0, 1000)) + "\xff\xf1"s + Doubled(up.substr(1000));
     received = Exchange(sockets_.caller, wire,
                         [&](const std::string& in) { return Undoubled(in).size() >= down.size(); });
   });
