@@ -156,7 +156,7 @@ CommandResult Machine::run_command(const std::string& command_line) {
   for (const std::uint16_t base : PortBus::kStandardBases) {
     Uart* uart = ports_.uart_at(base);
     auto* line = uart != nullptr ? dynamic_cast<CodedLine*>(&uart->line()) : nullptr;
-    if (line != nullptr &&
+    if (line != nullptr && line->has_options() &&
         (line->host().input_fd() == STDIN_FILENO || line->host().output_fd() == STDOUT_FILENO)) {
       coded = line;
     }
@@ -191,10 +191,15 @@ CommandResult Machine::run_on(const std::string& command_line, CodedLine* relaye
 
 void Machine::drop_until_quiet(Uart& uart) {
   Line& line = uart.line();
+  // Counted from the command's end: its last bytes may still be on the way
+  // back. A caller that never stops sending still gets the menu at the limit.
   const Clock::time_point limit = Clock::now() + kQuietWaitLimit;
   Clock::time_point quiet_from = Clock::now();
-  while (!hung_up() && uart.carrier_present()) {
-    while (line.read_byte() >= 0) quiet_from = Clock::now();
+  while (!hung_up() && uart.carrier_present() && Clock::now() < limit) {
+    if (line.read_byte() >= 0) {
+      quiet_from = Clock::now();
+      continue;
+    }
     const Clock::time_point until = std::min(limit, quiet_from + kQuietLine);
     const int wait_ms = MillisecondsLeft(until);
     if (wait_ms <= 0 || line.input_fd() < 0) return;

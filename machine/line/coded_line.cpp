@@ -4,13 +4,14 @@ namespace machine {
 namespace {
 
 // Keys come a few at a time; a larger read only saves system calls when
-// a caller pastes.
+// a caller pastes. A terminal without options is read a byte at a time, as
+// a plain line is: what the door has not read stays the BBS's.
 constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
 CodedLine::CodedLine(std::unique_ptr<HostLine> host, const LineSetting& setting)
-    : host_(std::move(host)), codec_(setting) {
+    : host_(std::move(host)), codec_(setting), options_(setting.has_options()) {
   host_->write_all(codec_.greeting());
 }
 
@@ -19,7 +20,7 @@ int CodedLine::read_byte() {
     decoded_.clear();
     next_ = 0;
     char wire[kReadChunk];
-    const std::size_t n = host_->read_waiting(wire, sizeof wire);
+    const std::size_t n = host_->read_waiting(wire, options_ ? sizeof wire : 1);
     if (n == 0) return -1;
     take_wire({wire, n}, decoded_);
   }
