@@ -18,6 +18,12 @@ namespace {
 // A console that keeps reporting function keys must not keep read_key busy.
 constexpr int kFunctionKeysPerRead = 64;
 
+#ifdef POLLRDHUP
+constexpr short kLineClosed = POLLRDHUP | POLLHUP;
+#else
+constexpr short kLineClosed = POLLHUP;
+#endif
+
 constexpr auto kQuietLine = std::chrono::milliseconds(500);
 constexpr auto kQuietWaitLimit = std::chrono::seconds(3);
 
@@ -135,17 +141,28 @@ void Machine::wait_on(int line_fd, int timeout_ms) {
   }
 }
 
-bool Machine::pause_for_key(int ms) {
+bool Machine::pause_for_key(int ms, std::uint16_t port_base) {
   flush();
+  // A caller who has hung up ends the pause: no one is left to read the message.
+  Uart* caller = port_base != 0 ? ports_.uart_at(port_base) : nullptr;
+  const int caller_fd = caller != nullptr ? caller->line().input_fd() : -1;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (read_key()) return true;
-    if (hung_up()) return false;
+    if (hung_up() || (caller != nullptr && !caller->carrier_present())) return false;
     const int left = MillisecondsLeft(deadline);
     if (left <= 0) return false;
     // Function keys may have changed the status bar.
     console_->show(screen_);
-    wait_on(-1, left);
+    if (caller_fd < 0) {
+      wait_on(-1, left);
+      continue;
+    }
+    // The caller's keys wait for later; only its end is looked for here.
+    const int console_fd = console_input_lost_ ? -1 : console_->input_fd();
+    pollfd fds[3] = {{caller_fd, kLineClosed, 0}, {hang_up_.wake_fd(), POLLIN, 0}, {console_fd, POLLIN, 0}};
+    if (poll(fds, 3, left) > 0 && (fds[0].revents & (kLineClosed | POLLERR | POLLNVAL))) return false;
+    if (console_fd >= 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) console_input_lost_ = true;
   }
 }
 

@@ -30,10 +30,6 @@ std::string ReadLocalKey(machine::Machine& machine) {
   return chars;
 }
 
-std::uint16_t WaitPort(const Terminal& terminal) {
-  return terminal.remote() ? static_cast<std::uint16_t>(terminal.port_base) : 0;
-}
-
 // The rest of a ZMODEM frame, and whatever follows it closely, is thrown
 // away: a caller's receiver repeating its last frames sends no keys.
 void DropTransferFrame(Terminal& terminal) {
@@ -50,7 +46,7 @@ void DropTransferFrame(Terminal& terminal) {
       continue;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet_due - now).count() + 1;
-    terminal.machine.wait_for_input(WaitPort(terminal), static_cast<int>(left));
+    terminal.machine.wait_for_input(CallerPortBase(terminal), static_cast<int>(left));
   }
 }
 
@@ -75,7 +71,7 @@ std::string TakeCallerKeyBytes(Terminal& terminal) {
       break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    terminal.machine.wait_for_input(WaitPort(terminal), static_cast<int>(left));
+    terminal.machine.wait_for_input(CallerPortBase(terminal), static_cast<int>(left));
   }
   std::string taken = bytes.substr(0, key.length);
   bytes.erase(0, key.length);
@@ -139,7 +135,7 @@ std::string WaitKey(Terminal& terminal, const std::function<void()>& before_wait
       machine.end_idle_call();
       return kCarrierLostKey;
     }
-    machine.wait_for_input(WaitPort(terminal), wait_ms);
+    machine.wait_for_input(CallerPortBase(terminal), wait_ms);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "records/packet_name.h"
 #include "term/input.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
 #include "transfer/tag_record.h"
@@ -96,7 +97,7 @@ UploadResult UploadTagFile(door::DoorState& state) {
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was NOT received successfuly! Please try again...", 0, 0, 1, 37,
                 40);
-  state.machine.pause_for_key(5000);
+  state.machine.pause_for_key(5000, term::CallerPortBase(state.terminal));
   return {UploadResult::Outcome::kMainMenu, {}};
 }
 

@@ -8,7 +8,9 @@
 // controlling terminal's foreground while it runs (when the door has it), so
 // that a Ctrl-C typed there belongs to the command. A hang-up signal that
 // reaches the door meanwhile is passed on to that group: SIGHUP, SIGTERM
-// after 2 s, SIGKILL after 5 s, until nothing of it is left.
+// after 1 s, SIGKILL after 2 s, until nothing of it is left: the door is
+// gone within 3 s of the hang-up even when the program shrugs both off (as
+// lrzsz does).
 //
 // The command starts with the default action for SIGPIPE, SIGHUP, SIGTERM,
 // SIGINT, SIGQUIT and SIGCHLD and no signal blocked, whatever the door set

@@ -16,6 +16,7 @@ namespace {
 
 using quiv_test::TermMachine;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const std::string kNul(1, '\0');
 
@@ -323,6 +324,22 @@ TEST(WaitKey, EachKeyStartsTheIdleTimeAfresh) {
   t.console->caller("c");
   EXPECT_EQ(term::WaitKey(t.terminal), "c");
   EXPECT_FALSE(t.machine.idle_call_ended());
+}
+
+// Bytes that make no key keep the idle time running: a line that sends a
+// NUL, an unknown sequence or a transfer program's frame every few minutes
+// is still logged off.
+TEST(WaitKey, OnlyKeysStartTheIdleTimeAfresh) {
+  for (const std::string& no_key : {kNul, "\x1b[99~"s, "**\x18" "B0800000000022d\r\x8a"s}) {
+    SCOPED_TRACE(::testing::PrintToString(no_key));
+    TermMachine t;
+    IdleClock clock(t.machine);
+    t.machine.set_idle_limit(10min);
+    t.console->check([&] { clock.now += 6min; }).caller(no_key);
+    t.console->check([&] { clock.now += 6min; }).caller("");
+    EXPECT_EQ(term::WaitKey(t.terminal), kNul);
+    EXPECT_TRUE(t.machine.idle_call_ended());
+  }
 }
 
 TEST(WaitKey, ALocalCallWithoutKeyboardEndsAtOnce) {
