@@ -3,9 +3,8 @@
 namespace machine {
 namespace {
 
-// Keys come a few at a time; a larger read only saves system calls when
-// a caller pastes. A terminal without options is read a byte at a time, as
-// a plain line is: what the door has not read stays the BBS's.
+// Keys come a few at a time; a larger read saves system calls when a caller
+// pastes or floods, and lets the carrier test skip the host while keys wait.
 constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
@@ -20,7 +19,7 @@ int CodedLine::read_byte() {
     decoded_.clear();
     next_ = 0;
     char wire[kReadChunk];
-    const std::size_t n = host_->read_waiting(wire, options_ ? sizeof wire : 1);
+    const std::size_t n = host_->read_waiting(wire, sizeof wire);
     if (n == 0) return -1;
     take_wire({wire, n}, decoded_);
   }

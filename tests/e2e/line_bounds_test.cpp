@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -135,6 +136,51 @@ TEST_F(LineBoundsTest, ACompressedStreamIsNeverInflated) {
     EXPECT_LT(peak_kib, 64 * 1024) << "KiB at the most";
     EXPECT_EQ(door->wait_exit(1000), 0);
     EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(3)) << "the door ended late";
+  }
+}
+
+// The highlight bar's row in the area box (0: none).
+int HighlightedRow(const quiv_test::VtermScreen& screen) {
+  for (int row = 5; row <= 21; ++row) {
+    const quiv_test::Cell cell = screen.cell(row, 21);
+    if (cell.fg == 0 && cell.bg == 7) return row;
+  }
+  return 0;
+}
+
+// 10 MB of keys typed ahead at the area selection are all taken, and the
+// screen then shows where they led (drawn once they stop, not once per key).
+TEST_F(LineBoundsTest, AFloodOfKeysAtTheAreaSelectionIsTakenWhole) {
+  struct Case {
+    const char* label;
+    quiv_test::CallerLine line;
+    const char* options;
+  } cases[] = {
+      {"a terminal line", quiv_test::CallerLine::kPty, ""},
+      {"telnet on TCP", quiv_test::CallerLine::kTcp, ",telnet"},
+  };
+  std::string keys;
+  keys.reserve(10u << 20);
+  while (keys.size() < (10u << 20)) keys += "28";  // down and up again
+  // End: the last of the 10 areas; all cleared; up to area 9; its mark, and down.
+  keys += "\x1b[F-\x1b[A ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto door = Start(c.line, c.options);
+    door->send_caller("c");
+    ASSERT_TRUE(door->wait_caller_text(kSelectionTitle)) << door->caller_screen().dump();
+    const Clock::time_point start = Clock::now();
+    door->send_caller(keys);
+    quiv_test::VtermScreen& screen = door->caller_screen();
+    const auto marked = [&](int row) { return screen.text_at(row, 19, 1) == "\xFB"; };
+    EXPECT_TRUE(door->wait_until(
+        [&] { return HighlightedRow(screen) == 14 && marked(13) && !marked(14) && !marked(5); },
+        90000))
+        << screen.dump();
+    std::printf("%s: %zu keys taken in %.1f s\n", c.label, keys.size(),
+                std::chrono::duration<double>(Clock::now() - start).count());
+    door->send_caller("Q");
+    ASSERT_TRUE(door->wait_caller_text(kMenuText)) << screen.dump();
   }
 }
 
