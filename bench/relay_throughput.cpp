@@ -96,6 +96,12 @@ double Relayed(const std::string& command, std::size_t iacs) {
   auto line = machine::open_line("fd:" + std::to_string(sockets.door) + ",telnet");
   char greeting[64];
   [[maybe_unused]] const ssize_t ignored = read(sockets.caller, greeting, sizeof greeting);
+  // The caller agrees to binary both ways (else every CR would go as CR NUL),
+  // taken by the door's codec before the transfer starts.
+  [[maybe_unused]] const ssize_t agreed = write(sockets.caller, "\xff\xfb\x00\xff\xfd\x00", 6);
+  pollfd readable{sockets.door, POLLIN, 0};
+  poll(&readable, 1, 1000);
+  line->read_byte();
   const auto start = Clock::now();
   std::thread caller([&] { Drain(sockets.caller, kBytes + iacs); });
   machine::relay_command(command, dynamic_cast<machine::CodedLine&>(*line));

@@ -1,5 +1,6 @@
 #include "machine/line/telnet_framing.h"
 
+#include <cstring>
 #include <utility>
 
 namespace machine {
@@ -17,7 +18,18 @@ constexpr unsigned char kCompress2 = 86;
 std::string TelnetFraming::pass(std::string_view wire) {
   std::string out = std::exchange(held_, {});
   out.reserve(out.size() + wire.size());
-  for (const char c : wire) {
+  for (std::size_t i = 0; i < wire.size(); ++i) {
+    if (state_ == State::kData) {
+      // Data runs up to the next IAC go as they are (a transfer's megabytes).
+      const void* found = std::memchr(wire.data() + i, kIac, wire.size() - i);
+      const std::size_t end =
+          found == nullptr ? wire.size()
+                           : static_cast<std::size_t>(static_cast<const char*>(found) - wire.data());
+      out.append(wire.data() + i, end - i);
+      if (end == wire.size()) break;
+      i = end;
+    }
+    const char c = wire[i];
     const auto byte = static_cast<unsigned char>(c);
     switch (state_) {
       case State::kData:

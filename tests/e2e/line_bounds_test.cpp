@@ -23,6 +23,13 @@ using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMenuText = "]uit QUIV Door";
+// What a call may hold whatever the client sends; the address sanitizer's
+// own bookkeeping comes on top (the fault this guards against passed 500 MB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakLimitKib = 320 * 1024;
+#else
+constexpr long kPeakLimitKib = 64 * 1024;
+#endif
 constexpr std::string_view kSelectionTitle = " Select the areas to include in the Packet: ";
 
 // `size` zero bytes as one zlib stream, what a client that compresses sends.
@@ -133,7 +140,7 @@ TEST_F(LineBoundsTest, ACompressedStreamIsNeverInflated) {
       peak_kib = std::max(peak_kib, PeakKib(pid));
       door->pump(10);
     }
-    EXPECT_LT(peak_kib, 64 * 1024) << "KiB at the most";
+    EXPECT_LT(peak_kib, kPeakLimitKib) << "KiB at the most";
     EXPECT_EQ(door->wait_exit(1000), 0);
     EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(3)) << "the door ended late";
   }
