@@ -25,10 +25,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kMenuText = "]uit QUIV Door";
 // What a call may hold whatever the client sends; the address sanitizer's
 // own bookkeeping comes on top (the fault this guards against passed 500 MB).
+// The flood of keys is smaller there: the sanitizer slows each key down.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakLimitKib = 320 * 1024;
+constexpr std::size_t kFloodBytes = 2u << 20;
 #else
 constexpr long kPeakLimitKib = 64 * 1024;
+constexpr std::size_t kFloodBytes = 10u << 20;
 #endif
 constexpr std::string_view kSelectionTitle = " Select the areas to include in the Packet: ";
 
@@ -167,8 +170,8 @@ TEST_F(LineBoundsTest, AFloodOfKeysAtTheAreaSelectionIsTakenWhole) {
       {"telnet on TCP", quiv_test::CallerLine::kTcp, ",telnet"},
   };
   std::string keys;
-  keys.reserve(10u << 20);
-  while (keys.size() < (10u << 20)) keys += "28";  // down and up again
+  keys.reserve(kFloodBytes);
+  while (keys.size() < kFloodBytes) keys += "28";  // down and up again
   // End: the last of the 10 areas; all cleared; up to area 9; its mark, and down.
   keys += "\x1b[F-\x1b[A ";
   for (const Case& c : cases) {
@@ -177,7 +180,10 @@ TEST_F(LineBoundsTest, AFloodOfKeysAtTheAreaSelectionIsTakenWhole) {
     door->send_caller("c");
     ASSERT_TRUE(door->wait_caller_text(kSelectionTitle)) << door->caller_screen().dump();
     const Clock::time_point start = Clock::now();
-    door->send_caller(keys);
+    // In pieces: each write may take its time while the door takes keys.
+    for (std::size_t at = 0; at < keys.size(); at += 256 * 1024) {
+      door->send_caller(std::string_view(keys).substr(at, 256 * 1024));
+    }
     quiv_test::VtermScreen& screen = door->caller_screen();
     const auto marked = [&](int row) { return screen.text_at(row, 19, 1) == "\xFB"; };
     EXPECT_TRUE(door->wait_until(
