@@ -209,6 +209,33 @@ TEST(WaitKey, ASplitSequenceIsStillOneKey) {
   }
 }
 
+// Every key sequence split at every byte, the rest a moment later: still
+// one key, nothing left behind.
+TEST(WaitKey, EverySequenceSplitAtEveryByteIsOneKey) {
+  struct Case {
+    std::string sent;
+    std::string key;
+  } cases[] = {
+      {"\x1b[A", kUp},        {"\x1bOB", kDown},   {"\x1b[1;5C", kRight}, {"\x1b[D", kLeft},
+      {"\x1b[H", kHome},      {"\x1bOF", kEnd},    {"\x1b[2~", kInsert},  {"\x1b[3~", kDelete},
+      {"\x1b[5~", kPgUp},     {"\x1b[6;2~", kPgDn}, {"\x1bOP", kF1},      {"\x1b[15~", kF5},
+      {"\x1b[24~", kF12},     {"\x1b[[A", kF1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 1; split < c.sent.size(); ++split) {
+      SCOPED_TRACE(::testing::PrintToString(c.sent) + " split at " + std::to_string(split));
+      TermMachine t;
+      auto line = std::make_unique<SplitLine>(c.sent.substr(0, split), c.sent.substr(split), 10ms);
+      SplitLine* pieces = line.get();
+      t.machine.ports().attach(2, std::move(line));
+      term::Terminal terminal{t.machine, 0x2F8};
+      t.console->caller("");
+      EXPECT_EQ(term::WaitKey(terminal), c.key);
+      EXPECT_EQ(pieces->pending(), 0u);
+    }
+  }
+}
+
 TEST(WaitKey, AByteTooLateForTheSequenceIsAKeyOfItsOwn) {
   TermMachine t;
   auto line = std::make_unique<SplitLine>("\x1b", "x", 200ms);
@@ -358,6 +385,7 @@ TEST(InputNumber, EditsTheField) {
     std::string field;  // the four cells from the field's column
   } cases[] = {
       {"14, 7, a digit too many, two backspaces", 14, 3, "79\b\b\r", "1", "1   "},
+      {"DEL edits as backspace: fewer days than proposed", 14, 3, "\x7f\x7f" "7\r", "7", "7   "},
       {"typed digits follow the initial value", 0, 3, "5\r", "05", "05  "},
       {"ESC after digits", 14, 3, "7" + esc, "", "147 "},
       {"backspace on an empty field", 7, 3, "\b\b3\r", "3", "3   "},
