@@ -2,11 +2,18 @@
 // been sent: a letter at the main menu (a full redraw), a cursor key in the
 // area selection (moving the highlight bar) and a lone ESC (which waits for
 // the rest of a possible sequence). The target is the first: under 2 ms
-// median from a letter at the menu to the end of the redraw.
+// median from a letter at the menu to the end of the redraw. Beside it,
+// `cat` echoing one byte on a pty of its own: with whole key sequences read,
+// the door's redraw must stay within 1.5 times that.
 //
 //   key_latency [--rounds N]
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,10 +59,37 @@ bool Time(bench::BenchDoor& door, const char* label, const std::string& key,
   return true;
 }
 
+// `cat` on a raw pty: the time from a byte written to its echo, the floor
+// for any program that answers a key.
+double CatEchoMedianMs() {
+  bench::PtyPair pty;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(pty.slave, 0);
+    dup2(pty.slave, 1);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::vector<double> samples;
+  for (int round = 0; round < rounds; ++round) {
+    const auto sent = bench::Clock::now();
+    if (write(pty.master, "x", 1) != 1) break;
+    pollfd fd{pty.master, POLLIN, 0};
+    char byte;
+    if (poll(&fd, 1, 5000) != 1 || read(pty.master, &byte, 1) != 1) break;
+    samples.push_back(std::chrono::duration<double, std::milli>(bench::Clock::now() - sent).count());
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return samples.empty() ? 0 : Summary(samples).median_ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--rounds") rounds = std::max(2, std::atoi(argv[2]));
+  const double cat_ms = CatEchoMedianMs();
   bench::BenchDoor door(false);
   if (!door.wait_for(bench::kMenuDrawn, 15000)) {
     std::fprintf(stderr, "the main menu did not appear\n");
@@ -66,6 +100,12 @@ int main(int argc, char** argv) {
   if (ok) {
     std::printf("%-44s %s (median %.2f ms, target under %.1f ms)\n", "  target", letter_ms < kTargetMs ? "met" : "MISSED",
                 letter_ms, kTargetMs);
+  }
+  // The whole redraw goes out in one write: its end is its start.
+  if (ok) {
+    std::printf("%-44s median %6.2f ms\n", "cat on a pty -> one byte echoed", cat_ms);
+    std::printf("%-44s %s (%.2f times cat, target under 1.5)\n", "  target",
+                letter_ms < 1.5 * cat_ms ? "met" : "MISSED", letter_ms / cat_ms);
   }
 
   // Into the area selection; the highlight bar moves between areas 1 and 2.

@@ -10,6 +10,8 @@
 //   relay_throughput [--megabytes N] [--runs R]
 
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,6 +104,12 @@ double Relayed(const std::string& command, std::size_t iacs) {
   auto line = machine::open_line("fd:" + std::to_string(sockets.door) + ",telnet");
   char greeting[64];
   [[maybe_unused]] const ssize_t ignored = read(sockets.caller, greeting, sizeof greeting);
+  // The caller agrees to binary both ways (else every CR would go as CR NUL),
+  // taken by the door's codec before the transfer starts.
+  [[maybe_unused]] const ssize_t agreed = write(sockets.caller, "\xff\xfb\x00\xff\xfd\x00", 6);
+  pollfd readable{sockets.door, POLLIN, 0};
+  poll(&readable, 1, 1000);
+  line->read_byte();
   const auto start = Clock::now();
   std::thread caller([&] { Drain(sockets.caller, bytes_sent + iacs); });
   machine::relay_command(command, dynamic_cast<machine::CodedLine&>(*line));
@@ -147,6 +156,56 @@ double ZmodemRelayed(const fs::path& packet, const fs::path& into) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A terminal line: sz on a pty's slave, the caller's rz on its master.
+struct RawPty {
+  RawPty() {
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    for (const int fd : {master, slave}) {
+      termios t{};
+      tcgetattr(fd, &t);
+      cfmakeraw(&t);
+      tcsetattr(fd, TCSANOW, &t);
+    }
+  }
+  ~RawPty() {
+    close(master);
+    close(slave);
+  }
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+};
+
+void AwaitEnd(machine::CommandProcess& process) {
+  while (!process.reap()) {
+    pollfd wait{process.exit_fd(), POLLIN, 0};
+    poll(&wait, 1, 100);
+  }
+}
+
+// sz on the terminal itself, or relayed to it as the door does.
+double ZmodemOnPty(const fs::path& packet, const fs::path& into, bool relayed) {
+  fs::remove_all(into);
+  fs::create_directories(into);
+  RawPty pty;
+  const std::string send = "exec sz -q " + machine::shell_quote(packet.string());
+  const auto start = Clock::now();
+  {
+    machine::CommandProcess receiver(
+        "cd " + machine::shell_quote(into.string()) + " && exec rz -q -y", pty.master, pty.master,
+        false);
+    if (relayed) {
+      auto line = machine::open_line(pty.name);
+      machine::relay_command(send, dynamic_cast<machine::CodedLine&>(*line));
+    } else {
+      machine::CommandProcess sender(send, pty.slave, pty.slave, false);
+      AwaitEnd(sender);
+    }
+    AwaitEnd(receiver);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 bool Received(const fs::path& packet, const fs::path& into) {
   const fs::path copy = into / packet.filename();
   return fs::exists(copy) && fs::file_size(copy) == fs::file_size(packet);
@@ -168,6 +227,8 @@ int main(int argc, char** argv) {
   const fs::path into = dir / "received";
   double zmodem_plain = 1e9;
   double zmodem_relayed = 1e9;
+  double pty_plain = 1e9;
+  double pty_relayed = 1e9;
   double plain = 1e9;
   double relayed = 1e9;
   bool whole = true;
@@ -175,6 +236,13 @@ int main(int argc, char** argv) {
     zmodem_plain = std::min(zmodem_plain, ZmodemPlain(packet, into));
     whole = whole && Received(packet, into);
     zmodem_relayed = std::min(zmodem_relayed, ZmodemRelayed(packet, into));
+    whole = whole && Received(packet, into);
+    // sz straight on a terminal is slow (half a minute for 50 MB here): once.
+    if (run == 0) {
+      pty_plain = ZmodemOnPty(packet, into, false);
+      whole = whole && Received(packet, into);
+    }
+    pty_relayed = std::min(pty_relayed, ZmodemOnPty(packet, into, true));
     whole = whole && Received(packet, into);
     plain = std::min(plain, Plain(command));
     relayed = std::min(relayed, Relayed(command, iacs));
@@ -191,6 +259,11 @@ int main(int argc, char** argv) {
       "costs %+.1f%%\n",
       zmodem_plain, megabytes / zmodem_plain, zmodem_relayed, megabytes / zmodem_relayed,
       (zmodem_relayed / zmodem_plain - 1) * 100);
+  std::printf(
+      "ZMODEM sz -> rz on a pty: direct %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay "
+      "costs %+.1f%%\n",
+      pty_plain, megabytes / pty_plain, pty_relayed, megabytes / pty_relayed,
+      (pty_relayed / pty_plain - 1) * 100);
   std::printf(
       "bytes only, cat: plain socket %.3f s (%.0f MB/s); relayed %.3f s (%.0f MB/s); the relay "
       "costs %+.1f%%\n",

@@ -23,6 +23,12 @@ namespace {
 // A console that keeps reporting function keys must not keep read_key busy.
 constexpr int kFunctionKeysPerRead = 64;
 
+#ifdef POLLRDHUP
+constexpr short kLineClosed = POLLRDHUP | POLLHUP;
+#else
+constexpr short kLineClosed = POLLHUP;
+#endif
+
 constexpr auto kQuietLine = std::chrono::milliseconds(500);
 // How long a caller's terminal has to answer whether it is UTF-8.
 constexpr int kProbeWaitMs = 500;
@@ -215,17 +221,28 @@ void Machine::wait_on(int line_fd, int timeout_ms) {
   }
 }
 
-bool Machine::pause_for_key(int ms) {
+bool Machine::pause_for_key(int ms, std::uint16_t port_base) {
   flush();
+  // A caller who has hung up ends the pause: no one is left to read the message.
+  Uart* caller = port_base != 0 ? ports_.uart_at(port_base) : nullptr;
+  const int caller_fd = caller != nullptr ? caller->line().input_fd() : -1;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (read_key()) return true;
-    if (hung_up()) return false;
+    if (hung_up() || (caller != nullptr && !caller->carrier_present())) return false;
     const int left = MillisecondsLeft(deadline);
     if (left <= 0) return false;
     // Function keys may have changed the status bar.
     console_->show(screen_);
-    wait_on(-1, left);
+    if (caller_fd < 0) {
+      wait_on(-1, left);
+      continue;
+    }
+    // The caller's keys wait for later; only its end is looked for here.
+    const int console_fd = console_input_lost_ ? -1 : console_->input_fd();
+    pollfd fds[3] = {{caller_fd, kLineClosed, 0}, {hang_up_.wake_fd(), POLLIN, 0}, {console_fd, POLLIN, 0}};
+    if (poll(fds, 3, left) > 0 && (fds[0].revents & (kLineClosed | POLLERR | POLLNVAL))) return false;
+    if (console_fd >= 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) console_input_lost_ = true;
   }
 }
 
@@ -270,10 +287,15 @@ CommandResult Machine::run_on(const ShellCommand& command, CodedLine* relayed_li
 
 void Machine::drop_until_quiet(Uart& uart) {
   Line& line = uart.line();
+  // Counted from the command's end: its last bytes may still be on the way
+  // back. A caller that never stops sending still gets the menu at the limit.
   const Clock::time_point limit = Clock::now() + kQuietWaitLimit;
   Clock::time_point quiet_from = Clock::now();
-  while (!hung_up() && uart.carrier_present()) {
-    while (line.read_byte() >= 0) quiet_from = Clock::now();
+  while (!hung_up() && uart.carrier_present() && Clock::now() < limit) {
+    if (line.read_byte() >= 0) {
+      quiet_from = Clock::now();
+      continue;
+    }
     const Clock::time_point until = std::min(limit, quiet_from + kQuietLine);
     const int wait_ms = MillisecondsLeft(until);
     if (wait_ms <= 0 || line.input_fd() < 0) return;

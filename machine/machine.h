@@ -94,8 +94,9 @@ class Machine {
   // on (the tests' in-memory ones).
   void wait_for_input(std::uint16_t port_base, int timeout_ms);
   // Flushes and waits up to `ms`; a local key ends the pause early (and is
-  // consumed). Returns true when a key ended it.
-  bool pause_for_key(int ms);
+  // consumed). Returns true when a key ended it. The caller's line at
+  // `port_base` (0: none) hanging up, or gone already, ends it too.
+  bool pause_for_key(int ms, std::uint16_t port_base = 0);
 
   // Runs a command line through /bin/sh -c in the current directory and waits
   // for it; the console is handed back meanwhile. A hang-up ends it. It is no

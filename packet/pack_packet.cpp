@@ -11,6 +11,7 @@
 #include "packet/scans.h"
 #include "records/packet_name.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "term/status_bar.h"
 
 namespace packet {
@@ -38,7 +39,7 @@ void ShowCompressionFailure(door::DoorState& state) {
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, " The compression utility had a problem! notify the Sysop.", 7, 1,
                 1, 37, 40);
-  state.machine.pause_for_key(kFailurePauseMs);
+  state.machine.pause_for_key(kFailurePauseMs, term::CallerPortBase(state.terminal));
 }
 
 }  // namespace

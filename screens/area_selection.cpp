@@ -1,5 +1,7 @@
 #include "screens/area_selection.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "door/log.h"
@@ -45,18 +47,28 @@ class AreaScreen {
     }
     redraw_ = true;
     for (;;) {
-      if (redraw_) DrawPage();
-      const int c = current();
-      Print(terminal_, std::string(1, Mark(c)), cursor_row_ + 4, kMarkColumn, kMarkColours);
-      Print(terminal_, Name(c), cursor_row_ + 4, kNameColumn, kHighlight);
-      redraw_ = false;
-
-      switch (ClassifyAreaKey(term::WaitKey(terminal_))) {
+      // Keys typed ahead are all taken before the screen shows where they
+      // led: a flood of keys costs one drawing, not one each.
+      const std::string key = term::WaitKey(terminal_, [this] { Draw(); });
+      drawn_ = false;
+      switch (ClassifyAreaKey(key)) {
         case AreaKeyAction::kDown:
           Down();
           break;
         case AreaKeyAction::kUp:
           Up();
+          break;
+        case AreaKeyAction::kPageDown:
+          MoveTo(std::min(current() + kPageRows, count()));
+          break;
+        case AreaKeyAction::kPageUp:
+          MoveTo(std::max(current() - kPageRows, 1));
+          break;
+        case AreaKeyAction::kFirst:
+          MoveTo(1);
+          break;
+        case AreaKeyAction::kLast:
+          MoveTo(count());
           break;
         case AreaKeyAction::kToggle:
           Toggle();
@@ -106,6 +118,27 @@ class AreaScreen {
     Print(terminal_, Cp437("└≡") + rule + Cp437("≡┘"), 22, 17, kNameColours);
   }
 
+  // What changed since the last drawing, then the bar on the current area.
+  void Draw() {
+    if (drawn_) return;
+    drawn_ = true;
+    if (redraw_) {
+      DrawPage();
+    } else {
+      for (int r = 1; r <= kPageRows; ++r) {
+        const int a = page_top_ + r - 1;
+        if (mark_changed_[r]) Print(terminal_, std::string(1, Mark(a)), r + 4, kMarkColumn, kMarkColours);
+        if (bar_left_[r] && r != cursor_row_) Print(terminal_, Name(a), r + 4, kNameColumn, kNameColours);
+      }
+    }
+    mark_changed_.fill(false);
+    bar_left_.fill(false);
+    const int c = current();
+    Print(terminal_, std::string(1, Mark(c)), cursor_row_ + 4, kMarkColumn, kMarkColours);
+    Print(terminal_, Name(c), cursor_row_ + 4, kNameColumn, kHighlight);
+    redraw_ = false;
+  }
+
   void DrawPage() {
     for (int row = kFirstBoxRow; row < kFirstBoxRow + kPageRows; ++row) {
       const int a = page_top_ + row - kFirstBoxRow;
@@ -115,8 +148,19 @@ class AreaScreen {
     }
   }
 
-  void Unhighlight() {
-    Print(terminal_, Name(current()), cursor_row_ + 4, kNameColumn, kNameColours);
+  void Unhighlight() { bar_left_[cursor_row_] = true; }
+
+  // The bar to area `target` (1..count), on its own page.
+  void MoveTo(int target) {
+    if (!exists(target) || target == current()) return;
+    const int top = 1 + (target - 1) / kPageRows * kPageRows;
+    if (top != page_top_) {
+      page_top_ = top;
+      redraw_ = true;
+    } else {
+      Unhighlight();
+    }
+    cursor_row_ = target - page_top_ + 1;
   }
 
   void Down() {
@@ -149,7 +193,7 @@ class AreaScreen {
     if (!exists(c)) return;
     door::Area& a = area(c);
     a.mark = a.mark == door::kAreaMarkSelected ? ' ' : door::kAreaMarkSelected;
-    Print(terminal_, std::string(1, a.mark), cursor_row_ + 4, kMarkColumn, kMarkColours);
+    mark_changed_[cursor_row_] = true;
     Down();
   }
 
@@ -169,6 +213,10 @@ class AreaScreen {
   int page_top_ = 1;
   int cursor_row_ = 1;
   bool redraw_ = true;
+  bool drawn_ = false;  // the screen shows the state since the last key
+  // Rows 1..17 of the page since the last drawing: a mark changed, the bar left.
+  std::array<bool, kPageRows + 1> mark_changed_{};
+  std::array<bool, kPageRows + 1> bar_left_{};
 };
 
 }  // namespace
@@ -177,14 +225,17 @@ door::Flow SelectAreas(door::DoorState& state) { return AreaScreen(state).Run();
 
 AreaKeyAction ClassifyAreaKey(std::string_view key) {
   if (key == term::kCarrierLostKey) return AreaKeyAction::kCarrierLost;
-  if (key == "2" || key == "6" || key == std::string_view("\0P", 2) || key == "B") {
-    return AreaKeyAction::kDown;
-  }
-  if (key == "8" || key == "4" || key == std::string_view("\0H", 2) || key == "A") {
-    return AreaKeyAction::kUp;
-  }
+  // Cursor and page keys come as the PC's scan codes from either side.
+  const auto pc_key = [](char scan) { return std::string({'\0', scan}); };
+  if (key == "2" || key == "6" || key == pc_key('P')) return AreaKeyAction::kDown;
+  if (key == "8" || key == "4" || key == pc_key('H')) return AreaKeyAction::kUp;
+  if (key == pc_key('Q')) return AreaKeyAction::kPageDown;
+  if (key == pc_key('I')) return AreaKeyAction::kPageUp;
+  if (key == pc_key('G')) return AreaKeyAction::kFirst;
+  if (key == pc_key('O')) return AreaKeyAction::kLast;
   if (key == " " || key == term::kEnter) return AreaKeyAction::kToggle;
-  if (key == term::kEsc || key == "Q") return AreaKeyAction::kSave;
+  // The hint says 'Q', and the main menu takes lower case too.
+  if (key == term::kEsc || key == "Q" || key == "q") return AreaKeyAction::kSave;
   if (key == "+") return AreaKeyAction::kSelectAll;
   if (key == "-") return AreaKeyAction::kDeselectAll;
   return AreaKeyAction::kNone;

@@ -13,6 +13,8 @@ namespace {
 // The longest single wait of a prompt; an idle limit of days is waited for
 // in pieces.
 constexpr int kLongestWaitMs = 60 * 60 * 1000;
+// A caller that sends frames without pause still gets its prompt back.
+constexpr auto kFrameDropLimit = std::chrono::seconds(1);
 
 void UpperCase(std::string& text) {
   for (char& c : text) {
@@ -28,8 +30,24 @@ std::string ReadLocalKey(machine::Machine& machine) {
   return chars;
 }
 
-std::uint16_t WaitPort(const Terminal& terminal) {
-  return terminal.remote() ? static_cast<std::uint16_t>(terminal.port_base) : 0;
+// The rest of a ZMODEM frame, and whatever follows it closely, is thrown
+// away: a caller's receiver repeating its last frames sends no keys.
+void DropTransferFrame(Terminal& terminal) {
+  using std::chrono::steady_clock;
+  terminal.type_ahead.clear();
+  const auto give_up = steady_clock::now() + kFrameDropLimit;
+  auto quiet_due = steady_clock::now() + kSequenceWait;
+  for (;;) {
+    const auto now = steady_clock::now();
+    if (now >= give_up || now >= quiet_due || CallerHasGone(terminal)) return;
+    if (ReceiveReady(terminal)) {
+      ReceiveByte(terminal);
+      quiet_due = steady_clock::now() + kSequenceWait;
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet_due - now).count() + 1;
+    terminal.machine.wait_for_input(CallerPortBase(terminal), static_cast<int>(left));
+  }
 }
 
 // Takes one key's bytes: from the type-ahead and then the line, waiting a
@@ -53,10 +71,11 @@ std::string TakeCallerKeyBytes(Terminal& terminal) {
       break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    terminal.machine.wait_for_input(WaitPort(terminal), static_cast<int>(left));
+    terminal.machine.wait_for_input(CallerPortBase(terminal), static_cast<int>(left));
   }
   std::string taken = bytes.substr(0, key.length);
   bytes.erase(0, key.length);
+  if (IsTransferFrame(taken)) DropTransferFrame(terminal);
   return taken;
 }
 
@@ -122,18 +141,11 @@ std::string IdleEndNotice(std::chrono::minutes limit) {
 }
 
 std::string CallerKey(std::string received) {
-  // Application cursor mode sends ESC "O" where the normal mode sends ESC "[".
-  if (received.size() >= 3 && received[0] == '\x1b' && received[1] == 'O' && received[2] >= 'A' &&
-      received[2] <= 'D') {
-    received[1] = '[';
-  }
-  if (received.size() >= 2 && received[0] == '\x1b' && received[1] == '[') {
-    received = received.substr(2, 1);
-  }
-  if (received.find('\x1b') != std::string::npos) {
-    const bool only_escapes =
-        std::all_of(received.begin(), received.end(), [](char c) { return c == '\x1b'; });
-    received = only_escapes ? kEsc : std::string();
+  const std::size_t length = FirstKeyExtent(received).length;
+  if (IsTransferFrame(std::string_view(received).substr(0, length))) return {};
+  if (received.size() >= 2 && received[0] == '\x1b' && received[1] != '\x1b') {
+    // A whole sequence is one key or none, never a letter or a digit.
+    return PcKeyOfSequence(std::string_view(received).substr(0, length));
   }
   received = received.substr(0, 1);
   // A NUL typed by the caller (Ctrl-@, a telnet CR NUL) is no key: it must
@@ -142,11 +154,14 @@ std::string CallerKey(std::string received) {
   return received;
 }
 
-std::string WaitKey(Terminal& terminal) {
+std::string WaitKey(Terminal& terminal, const std::function<void()>& before_waiting) {
   machine::Machine& machine = terminal.machine;
   const auto start = machine.now();
   for (;;) {
     if (CallTimeUsedUp(terminal)) return kCarrierLostKey;
+    const bool caller_bytes =
+        terminal.remote() && (!terminal.type_ahead.empty() || ReceiveReady(terminal));
+    if (!caller_bytes && before_waiting) before_waiting();
     const std::string key = ReadLocalKey(machine);
     if (terminal.remote()) {
       if (CarrierPresent(terminal) == 0) {
@@ -154,7 +169,13 @@ std::string WaitKey(Terminal& terminal) {
         return kCarrierLostKey;
       }
       if (!key.empty()) return key;
-      if (!terminal.type_ahead.empty() || ReceiveReady(terminal)) break;
+      if (caller_bytes || ReceiveReady(terminal)) {
+        // Bytes that make no key (NUL, an unknown sequence, a transfer's
+        // frame) neither end the wait nor restart the idle limit.
+        std::string caller_key = CallerKey(TakeCallerKeyBytes(terminal));
+        if (!caller_key.empty()) return caller_key;
+        if (IdleMillisecondsLeft(machine, start) != 0) continue;
+      }
     } else {
       if (!key.empty()) return key;
       // A hang-up signal ends a local call too, and so does a call that
@@ -171,10 +192,9 @@ std::string WaitKey(Terminal& terminal) {
       return kCarrierLostKey;
     }
     machine.wait_for_input(
-        WaitPort(terminal),
+        CallerPortBase(terminal),
         SoonerWait(wait_ms, MillisecondsToCallTimeEvent(terminal.call_time, machine.now())));
   }
-  return CallerKey(TakeCallerKeyBytes(terminal));
 }
 
 std::string InputNumber(Terminal& terminal, int row, int column, int max_digits, int initial) {
@@ -189,7 +209,8 @@ std::string InputNumber(Terminal& terminal, int row, int column, int max_digits,
     if (key == kCarrierLostKey) return kCarrierLostKey;
     if (key == kEsc) return {};
     if (key == kEnter) return text;
-    if (key == kBackspace) {
+    // DEL is the backspace of most terminals today.
+    if (key == kBackspace || key == kDelete) {
       if (end > column) {
         PrintAt(terminal, " ", row, end - 1, 1, 34, 44);
         PrintAt(terminal, "", row, end - 1, 1, 34, 44);

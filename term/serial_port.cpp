@@ -94,6 +94,10 @@ bool NoUartAnswers(Terminal& terminal) {
          ReadRegister(terminal, Uart::kModemStatus) == 0xFF;
 }
 
+std::uint16_t CallerPortBase(const Terminal& terminal) {
+  return terminal.remote() ? static_cast<std::uint16_t>(terminal.port_base) : 0;
+}
+
 bool CallerHasGone(Terminal& terminal) {
   if (terminal.remote()) return CarrierPresent(terminal) == 0;
   return terminal.machine.hung_up();

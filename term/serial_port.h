@@ -15,6 +15,9 @@ std::uint16_t BiosComBase(machine::Machine& machine, int com_number);
 // standard address when that entry is 0.
 std::int16_t ChoosePortBase(machine::Machine& machine, int com_number);
 
+// The caller's port for the machine's waits: 0 in a local call.
+std::uint16_t CallerPortBase(const Terminal& terminal);
+
 void SendRemote(Terminal& terminal, std::string_view text);
 // Everything received so far, in arrival order: the type-ahead kept from the
 // last key, then what the line holds. It waits only for the rest of a

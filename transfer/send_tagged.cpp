@@ -10,6 +10,7 @@
 #include "machine/process/command.h"
 #include "term/input.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
 #include "transfer/download.h"
@@ -91,7 +92,7 @@ door::Flow SendTaggedFiles(door::DoorState& state, const std::vector<TaggedFile>
   term::DrawStatusMain(state.machine.screen(), state.status_values());
   if (files.empty()) {
     term::PrintAt(state.terminal, kNothingToSend, 7, 1, 1, 37, 40);
-    state.machine.pause_for_key(kNothingToSendPauseMs);
+    state.machine.pause_for_key(kNothingToSendPauseMs, term::CallerPortBase(state.terminal));
     return door::Flow::kMainMenu;
   }
   std::uint64_t total = 0;

@@ -10,6 +10,7 @@
 #include "door/text.h"
 #include "door/work_directory.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "term/status_bar.h"
 #include "transfer/tag_list_records.h"
 #include "transfer/tag_record.h"
@@ -125,7 +126,7 @@ void WriteTagList(door::DoorState& state, const std::string& tag_file_name) {
   term::ClearLocalScreen(state.terminal);
   term::PrintAt(state.terminal, tag_file_name, 7, 1, 1, 33, 40);
   term::PrintAt(state.terminal, " Was received successfuly!", 0, 0, 1, 37, 40);
-  state.machine.pause_for_key(1000);
+  state.machine.pause_for_key(1000, term::CallerPortBase(state.terminal));
   term::DrawStatusMain(state.machine.screen(), state.status_values());
 }
 

@@ -18,7 +18,7 @@ void ShowTransferFailed(door::DoorState& state, std::string_view hint) {
   term::DrawStatusMain(state.machine.screen(), state.status_values());
   term::PrintAt(state.terminal, kTransferFailed, 7, 1, 1, 31, 40);
   if (!hint.empty()) term::PrintAt(state.terminal, hint, 8, 1, 0, 37, 40);
-  state.machine.pause_for_key(kTransferFailedPauseMs);
+  state.machine.pause_for_key(kTransferFailedPauseMs, term::CallerPortBase(state.terminal));
 }
 
 }  // namespace transfer

@@ -12,6 +12,7 @@
 #include "records/packet_name.h"
 #include "term/input.h"
 #include "term/screen_output.h"
+#include "term/serial_port.h"
 #include "term/status_bar.h"
 #include "transfer/command_line.h"
 #include "transfer/tag_list.h"
@@ -152,7 +153,7 @@ UploadResult UploadTagFile(door::DoorState& state) {
     term::PrintAt(state.terminal, std::string(kOverLimitMessage) + limit_text + ".", 9, 1, 1, 37,
                   40);
   }
-  state.machine.pause_for_key(5000);
+  state.machine.pause_for_key(5000, term::CallerPortBase(state.terminal));
   return {UploadResult::Outcome::kMainMenu, {}};
 }
 

@@ -11,7 +11,8 @@ namespace machine {
 namespace {
 
 // What the door agrees to: it echoes, needs no go-ahead, speaks binary both
-// ways and lets a client report its window size (read and ignored).
+// ways and lets a client report its window size (read and ignored). Any
+// other option a client offers or asks for is refused.
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
@@ -49,6 +50,12 @@ struct TelnetEvents {
         break;
       case TELNET_EV_DONT:
         if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_out_ = false;
+        break;
+      case TELNET_EV_WILL:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_in_ = true;
+        break;
+      case TELNET_EV_WONT:
+        if (event.neg.telopt == TELNET_TELOPT_BINARY) codec.binary_in_ = false;
         break;
       // An overlong or malformed command: the client is not speaking telnet.
       case TELNET_EV_WARNING:
@@ -99,13 +106,15 @@ std::string LineCodec::encode(std::string_view door_bytes) {
     door_bytes = text;
   }
   if (!telnet_) return std::string(door_bytes);
-  if (!binary_out_ && !transfer_ && door_bytes.find(kCr) != std::string_view::npos) {
-    // Outside binary a CR is followed by LF or NUL.
+  if (!binary_out_ && door_bytes.find(kCr) != std::string_view::npos) {
+    // Outside binary a CR is followed by LF or NUL; a transfer's CR LF is two
+    // bytes of data, not a line end, so every CR of it gets its NUL.
     std::string padded;
     padded.reserve(door_bytes.size() + 8);
     for (std::size_t i = 0; i < door_bytes.size(); ++i) {
       padded += door_bytes[i];
-      if (door_bytes[i] == kCr && (i + 1 == door_bytes.size() || door_bytes[i + 1] != '\n'))
+      if (door_bytes[i] == kCr &&
+          (transfer_ || i + 1 == door_bytes.size() || door_bytes[i + 1] != '\n'))
         padded += '\0';
     }
     text = std::move(padded);
@@ -138,8 +147,9 @@ void LineCodec::decode(std::string_view wire, std::string& door_bytes) {
     return;
   }
   if (failed_) return;
+  const std::string framed = framing_.pass(wire);
   data_sink_ = &door_bytes;
-  telnet_recv(telnet_->handle, wire.data(), wire.size());
+  telnet_recv(telnet_->handle, framed.data(), framed.size());
   data_sink_ = nullptr;
 }
 
@@ -157,7 +167,7 @@ void LineCodec::set_transfer_mode(bool on) {
 
 void LineCodec::take_data(std::string_view data, std::string& door_bytes) {
   if (transfer_) {
-    door_bytes.append(data);
+    take_transfer_data(data, door_bytes);
     return;
   }
   for (const char c : data) {
@@ -172,6 +182,22 @@ void LineCodec::take_data(std::string_view data, std::string& door_bytes) {
     } else {
       door_bytes += c;
     }
+  }
+}
+
+void LineCodec::take_transfer_data(std::string_view data, std::string& door_bytes) {
+  if (!telnet_ || binary_in_) {
+    door_bytes.append(data);
+    return;
+  }
+  // A client outside binary sends a CR of data as CR NUL (CR LF stays two bytes).
+  for (const char c : data) {
+    if (after_cr_ && c == '\0') {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == kCr;
+    door_bytes += c;
   }
 }
 

@@ -4,14 +4,21 @@
 // bare CR sent as CR NUL until the client agrees to binary) and UTF-8 (the
 // door's CP437 shown and typed as Unicode).
 //
-// In transfer mode the bytes are binary: no UTF-8 translation and no CR
-// rule, only the telnet layer's IAC doubling and undoubling.
+// In transfer mode the bytes are binary: no UTF-8 translation, only the
+// telnet layer's IAC doubling and undoubling, and the CR rule in a direction
+// the client has not agreed to binary in (a CR goes out as CR NUL, CR NUL
+// comes in as CR), so that a client keeping NVT rules gets every byte.
+//
+// Options the door did not offer are refused, and compression is never
+// started: a client's compressed stream would grow without bound here. What
+// decode() hands on is never more than the wire bytes it was given.
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "machine/line/setting.h"
+#include "machine/line/telnet_framing.h"
 
 namespace machine {
 
@@ -44,6 +51,7 @@ class LineCodec {
  private:
   friend struct TelnetEvents;
   void take_data(std::string_view data, std::string& door_bytes);
+  void take_transfer_data(std::string_view data, std::string& door_bytes);
   void utf8_in(unsigned char byte, std::string& door_bytes);
 
   bool utf8_;
@@ -51,11 +59,13 @@ class LineCodec {
   bool failed_ = false;
   bool after_cr_ = false;
   bool binary_out_ = false;  // the client agreed to the door's binary: a bare CR may go as it is
+  bool binary_in_ = false;   // the client agreed to send binary: CR NUL is two bytes
   char32_t partial_ = 0;     // the UTF-8 character being assembled
   int continuation_left_ = 0;
   std::string replies_;
   std::string* data_sink_ = nullptr;
   std::unique_ptr<Telnet> telnet_;
+  TelnetFraming framing_;
 };
 
 }  // namespace machine

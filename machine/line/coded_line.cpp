@@ -10,14 +10,17 @@
 namespace machine {
 namespace {
 
-// Keys come a few at a time; a larger read only saves system calls when
-// a caller pastes.
+// Keys come a few at a time; a larger read saves system calls when a caller
+// pastes or floods, and lets the carrier test skip the host while keys wait.
 constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
 CodedLine::CodedLine(std::unique_ptr<HostLine> host, const LineSetting& setting)
-    : host_(std::move(host)), codec_(setting), asks_terminal_(setting.asks_terminal()) {
+    : host_(std::move(host)),
+      codec_(setting),
+      options_(setting.has_options()),
+      asks_terminal_(setting.asks_terminal()) {
   host_->write_all(codec_.greeting());
 }
 

@@ -3,8 +3,10 @@
 // UTF-8). The door's key waits see only whole decoded bytes; what the codec
 // holds of an unfinished telnet command or character stays inside it.
 //
-// Commands never write to such a line themselves: the relay takes the host
-// descriptors and the codec, in transfer mode, while a command runs.
+// Transfers never write to such a line themselves: the relay takes the host
+// descriptors and the codec, in transfer mode, while a command runs. A
+// terminal line is one of these even without options (its codec changes no
+// byte), for its transfers' sake.
 
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ class CodedLine : public Line {
   void restore() override { host_->restore(); }
 
   HostLine& host() { return *host_; }
+  // Whether the codec changes bytes (telnet, UTF-8), rather than only
+  // relaying a terminal's transfers.
+  bool has_options() const { return options_; }
   LineCodec& codec() { return codec_; }
   // Decoded bytes not yet read, handed over (to the relay).
   std::string take_decoded();
@@ -44,6 +49,7 @@ class CodedLine : public Line {
  private:
   std::unique_ptr<HostLine> host_;
   LineCodec codec_;
+  bool options_;
   std::string decoded_;
   std::size_t next_ = 0;
   bool asks_terminal_ = false;

@@ -125,7 +125,10 @@ std::unique_ptr<HostLine> OpenHostLine(const std::string& setting) {
 std::unique_ptr<Line> open_line(const std::string& value) {
   const LineSetting setting = parse_line_setting(value);
   std::unique_ptr<HostLine> line = OpenHostLine(setting.line);
-  if (!setting.has_options()) return line;
+  // A terminal goes through a codec even without options: its transfers are
+  // then relayed, so that nothing a transfer program does to its own
+  // terminal (a flush as it exits) can throw away bytes for the caller.
+  if (!setting.has_options() && !isatty(line->input_fd())) return line;
   return std::make_unique<CodedLine>(std::move(line), setting);
 }
 

@@ -15,6 +15,9 @@ constexpr std::uint8_t kDtrRtsOut2 = 0x0B;
 constexpr std::uint8_t kClearToSend = 0x10;
 constexpr std::uint8_t kDataSetReady = 0x20;
 
+// Far below what a key takes to arrive on any line, far above a sent byte.
+constexpr auto kLookAgainAfter = std::chrono::microseconds(100);
+
 }  // namespace
 
 Uart::Uart(std::unique_ptr<Line> line) : line_(std::move(line)) {}
@@ -33,9 +36,18 @@ std::uint8_t Uart::read(int offset) {
     case kLineStatus: {
       // One byte is taken from the line per look, and only when the
       // holding register is free: the rest stays with the host.
-      if (!received_ && !hung_up_) {
+      const auto now = std::chrono::steady_clock::now();
+      // (A line without a descriptor costs nothing to ask.)
+      const bool looked_just_now = found_nothing_at_ && line_->input_fd() >= 0 &&
+                                   now - *found_nothing_at_ < kLookAgainAfter;
+      if (!received_ && !hung_up_ && !looked_just_now) {
         const int byte = line_->read_byte();
-        if (byte >= 0) received_ = static_cast<std::uint8_t>(byte);
+        if (byte >= 0) {
+          received_ = static_cast<std::uint8_t>(byte);
+          found_nothing_at_.reset();
+        } else {
+          found_nothing_at_ = now;
+        }
       }
       return static_cast<std::uint8_t>((received_ ? kDataReady : 0) | kTransmitterEmpty |
                                        kTransmitterIdle);
@@ -44,6 +56,7 @@ std::uint8_t Uart::read(int offset) {
       // The door tests the carrier on every pass of its key wait: what it
       // drew before goes out now, in one piece.
       flush();
+      found_nothing_at_.reset();
       return carrier_present() ? static_cast<std::uint8_t>(kCarrierDetect | kDataSetReady | kClearToSend)
                                : std::uint8_t{0};
     case kScratch: return scratch_;

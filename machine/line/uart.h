@@ -8,6 +8,7 @@
 // one write when the door next waits, reads input, runs a command or ends
 // (flush).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,10 @@ class Uart {
   std::string transmit_;
   std::uint8_t scratch_ = 0;
   bool hung_up_ = false;
+  // When a look at the line last found nothing: a sender polling the
+  // transmitter between bytes does not ask the host again for a moment (a
+  // system call per byte sent); the carrier test of a wait looks again.
+  std::optional<std::chrono::steady_clock::time_point> found_nothing_at_;
 };
 
 }  // namespace machine

@@ -35,7 +35,7 @@ struct EndStep {
   milliseconds at;
 };
 constexpr EndStep kEndSteps[] = {
-    {SIGHUP, milliseconds(0)}, {SIGTERM, milliseconds(2000)}, {SIGKILL, milliseconds(5000)}};
+    {SIGHUP, milliseconds(0)}, {SIGTERM, milliseconds(1000)}, {SIGKILL, milliseconds(2000)}};
 // After SIGKILL only the kernel's clean-up is left.
 constexpr milliseconds kLastWait(800);
 constexpr milliseconds kGroupCheck(10);

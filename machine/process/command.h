@@ -8,7 +8,9 @@
 // controlling terminal's foreground while it runs (when the door has it), so
 // that a Ctrl-C typed there belongs to the command. A hang-up signal that
 // reaches the door meanwhile is passed on to that group: SIGHUP, SIGTERM
-// after 2 s, SIGKILL after 5 s, until nothing of it is left.
+// after 1 s, SIGKILL after 2 s, until nothing of it is left: the door is
+// gone within 3 s of the hang-up even when the program shrugs both off (as
+// lrzsz does).
 //
 // Nothing of a command outlives the door: what is left of its group when the
 // shell has ended is ended too, the shell dies with the door

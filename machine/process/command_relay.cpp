@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <system_error>
 
 #include "machine/host/descriptor_flag.h"
@@ -17,9 +21,16 @@ namespace machine {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-// How long the rest of a finished program's output may wait for room on the
-// line before the caller counts as gone, as for the door's own writes.
+// How long the program's output may wait for room on the line before the
+// caller counts as gone, as for the door's own writes.
 constexpr int kStallLimitMs = 10000;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point due) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) + 1 : 0;
+}
 
 class Pipe {
  public:
@@ -98,6 +109,17 @@ ReadOutcome ReadChunk(int fd, char* buffer, std::size_t& count) {
   return ReadOutcome::kEnd;
 }
 
+// tcdrain() without a time limit would hold the door on a line that stopped
+// taking bytes (flow control): the queue is watched instead.
+void DrainTerminal(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallLimitMs);
+  int queued = 0;
+  while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !hang_up_signalled() &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) {
@@ -136,10 +158,16 @@ CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) 
   std::string chunk(kChunk, '\0');
   bool exited = false;
   bool caller_gone = false;
+  Clock::time_point caller_stall_due = Clock::now();  // while bytes wait for the caller
   while (!caller_gone) {
     if (!exited && command.reap()) exited = true;
     // Once the program has ended, what it wrote is sent and the relay ends.
     if (exited && from_command.read_end < 0 && to_caller.empty()) break;
+    const int stall_left = to_caller.empty() ? -1 : MillisecondsLeft(caller_stall_due);
+    if (stall_left == 0) {  // the caller took nothing for the whole stall limit
+      caller_gone = true;
+      break;
+    }
     enum { kLineIn, kLineOut, kCommandIn, kCommandOut, kExit, kWake, kCount };
     pollfd fds[kCount] = {
         {to_program.empty() ? line_in : -1, POLLIN, 0},
@@ -151,20 +179,16 @@ CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) 
     };
     const bool without_exit_fd = !exited && command.exit_fd() < 0;
     // After the end only what is already in the pipe is taken.
-    const int timeout = exited            ? (to_caller.empty() ? 0 : kStallLimitMs)
-                        : without_exit_fd ? 100
-                                          : -1;
+    const int timeout = exited            ? (to_caller.empty() ? 0 : stall_left)
+                        : without_exit_fd ? (stall_left < 0 ? 100 : std::min(stall_left, 100))
+                                          : stall_left;
     const int ready = poll(fds, kCount, timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[kWake].revents & POLLIN) {
       caller_gone = true;
       break;
     }
-    if (exited && ready == 0) {
-      if (!to_caller.empty()) {  // the caller took nothing for the whole stall limit
-        caller_gone = true;
-        break;
-      }
+    if (exited && ready == 0 && to_caller.empty()) {
       from_command.close_read();
       continue;
     }
@@ -183,11 +207,16 @@ CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) 
     if (fds[kCommandOut].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ReadOutcome outcome = ReadChunk(from_command.read_end, chunk.data(), count);
       if (outcome == ReadOutcome::kEnd) from_command.close_read();
-      if (outcome == ReadOutcome::kData)
+      if (outcome == ReadOutcome::kData) {
         to_caller.bytes = line.codec().encode({chunk.data(), count});
+        caller_stall_due = Clock::now() + std::chrono::milliseconds(kStallLimitMs);
+      }
     }
-    if ((fds[kLineOut].revents & (POLLOUT | POLLERR | POLLHUP)) && !to_caller.write_to(line_out)) {
-      caller_gone = true;
+    if (fds[kLineOut].revents & (POLLOUT | POLLERR | POLLHUP)) {
+      const std::size_t left_before = to_caller.bytes.size() - to_caller.sent;
+      if (!to_caller.write_to(line_out)) caller_gone = true;
+      if (to_caller.bytes.size() - to_caller.sent != left_before)
+        caller_stall_due = Clock::now() + std::chrono::milliseconds(kStallLimitMs);
     }
     if ((fds[kCommandIn].revents & (POLLOUT | POLLERR | POLLHUP)) &&
         !to_program.write_to(to_command.write_end)) {
@@ -199,6 +228,9 @@ CommandResult relay_command(const ShellCommand& shell_command, CodedLine& line) 
   }
   to_command.close_write();
   from_command.close_read();
+  // A terminal's output queue is the caller's still: the quiet wait after
+  // the transfer begins only once it has gone out.
+  if (!caller_gone && isatty(line_out)) DrainTerminal(line_out);
   if (caller_gone) {
     line.host().set_lost();
     if (!command.reap()) command.end_group();

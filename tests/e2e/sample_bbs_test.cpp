@@ -237,7 +237,9 @@ TEST_F(WrittenSampleBbs, DropFilesConfigurationAndLog) {
   EXPECT_NE(cfg.find("\r\nCOMP_UTIL=7z a -tzip "), std::string::npos);
 }
 
-// line.sh puts a transfer program on the caller's line, whatever the line is.
+// line.sh puts a transfer program on the caller's line, whatever the line is:
+// a socket itself, standard I/O as it is (a terminal device is the door's to
+// relay through it, as the transfer tests show).
 TEST_F(WrittenSampleBbs, LineScriptReachesEveryKindOfLine) {
   const std::string script = (bbs.cwd / "line.sh").string();
   const std::vector<std::string> args = {script, "1", "sh", "-c", "printf 'on the line'; read x; echo \"got $x\" >&2"};
@@ -247,8 +249,7 @@ TEST_F(WrittenSampleBbs, LineScriptReachesEveryKindOfLine) {
   EXPECT_EQ(stdio.stdout_text, "on the line");
   EXPECT_EQ(stdio.stderr_text, "got typed\n");
 
-  for (const auto line : {quiv_test::CallerLine::kPty, quiv_test::CallerLine::kSocket}) {
-    SCOPED_TRACE(line == quiv_test::CallerLine::kPty ? "device line" : "fd line");
+  for (const auto line : {quiv_test::CallerLine::kSocket}) {
     quiv_test::DoorOptions options;
     options.program = "/bin/sh";
     options.args = args;

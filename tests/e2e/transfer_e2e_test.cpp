@@ -276,6 +276,28 @@ TEST_F(TransferE2eTest, DownloadThroughZmodem) {
   }
 }
 
+// On a terminal line sz's last bytes reach the caller's rz whatever sz does
+// to its terminal as it exits, and rz is done before the menu comes: the
+// menu is there without a key, and nothing rz sends afterwards is a key.
+TEST_F(TransferE2eTest, AfterADownloadOnATerminalTheMenuComesOnce) {
+  for (const auto line : {quiv_test::CallerLine::kPty, quiv_test::CallerLine::kStdio}) {
+    SCOPED_TRACE(line == quiv_test::CallerLine::kPty ? "a terminal device" : "standard I/O");
+    Start("FBBS", false, line);
+    const auto [packet_name, size_text] = ReachDownloadPrompt();
+    ReceivePacket(packet_name);
+    ASSERT_TRUE(door->wait_caller_text(kMenuText)) << door->caller_screen().dump();
+    door->clear_caller_bytes();
+    EXPECT_FALSE(door->wait_until([&] { return !door->caller_bytes().empty(); }, 2000))
+        << "drawn again: " << door->caller_bytes().size() << " bytes";
+    EXPECT_NE(log_text().find(" D/Led: " + size_text + " bytes"), std::string::npos) << log_text();
+    Quit();
+    EXPECT_EQ(door->wait_exit(), 0);
+    door.reset();
+    fs::remove_all(root.path() / "bbs");
+    fs::remove_all(caller_dir());
+  }
+}
+
 TEST_F(TransferE2eTest, CancelAtTheDownloadPrompt) {
   struct Case {
     const char* label;
@@ -766,6 +788,7 @@ class OptionsCall : public TransferE2eTest {
     const char* options;
     bool telnet;
     bool utf8;
+    bool binary = true;  // the telnet client agrees to binary
   };
   void WholeCallOnALineWithOptions(const LineKind& kind);
 };
@@ -786,10 +809,11 @@ void OptionsCall::WholeCallOnALineWithOptions(const LineKind& kind) {
     options.line_options = kind.options;
     options.telnet_caller = kind.telnet;
     options.utf8_caller = kind.utf8;
+    options.telnet_binary = kind.binary;
   };
   Start("FBBS", false, kind.line);
   if (kind.telnet) {
-    EXPECT_TRUE(door->caller_telnet()->binary_both_ways());
+    EXPECT_EQ(door->caller_telnet()->binary_both_ways(), kind.binary);
   }
 
   const auto [packet_name, size_text] = ReachDownloadPrompt();
@@ -837,6 +861,10 @@ TEST_F(OptionsCall, AWholeCallOnALineWithOptions) {
       {"stdio,telnet on a pty", quiv_test::CallerLine::kStdio, ",telnet", true, false},
       {"fd:N,telnet,utf8 on TCP", quiv_test::CallerLine::kTcp, ",telnet,utf8", true, true},
       {"stdio,utf8 on a pty", quiv_test::CallerLine::kStdio, ",utf8", false, true},
+      // A client keeping NVT rules drops the NUL after each CR: the
+      // transfer's bytes follow those rules too.
+      {"fd:N,telnet on TCP, binary refused", quiv_test::CallerLine::kTcp, ",telnet", true, false,
+       false},
   };
   for (const LineKind& kind : kinds) {
     SCOPED_TRACE(kind.label);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -106,7 +107,7 @@ TEST_F(CommandRelayTest, BinaryBothWaysThroughTheTelnetLayer) {
   std::string received;
   std::thread caller([&] {
     // A no-op command amid the data is the telnet layer's, never the program's.
-    const std::string wire = Doubled(up.substr(0, 1000)) + "\xff\xf1"s + Doubled(up.substr(1000));
+    const std::string wire = "\xff\xfb\x00\xff\xfd\x00"s + Doubled(up.substr(0, 1000)) + "\xff\xf1"s + Doubled(up.substr(1000));
     received = Exchange(sockets_.caller, wire,
                         [&](const std::string& in) { return Undoubled(in).size() >= down.size(); });
   });
@@ -277,6 +278,51 @@ TEST_F(CommandRelayTest, WhatTheCallerSendsJustAfterATransferIsDropped) {
     pollfd p{line.input_fd(), POLLIN, 0};
     poll(&p, 1, 5000);
     EXPECT_EQ(line.read_byte(), 'k') << "a key after the quiet moment counts";
+  }
+}
+
+// A caller that takes nothing while the program still sends (a full socket
+// buffer) is gone after the stall limit, as for the door's own writes: the
+// relay ends and so does the program.
+TEST_F(CommandRelayTest, ACallerThatTakesNothingIsGoneAfterTheStallLimit) {
+  auto line = machine::open_line(sockets_.setting() + ",telnet");
+  const Clock::time_point start = Clock::now();
+  const machine::CommandResult result = machine::relay_command(
+      "exec cat /dev/zero", dynamic_cast<machine::CodedLine&>(*line));
+  EXPECT_TRUE(result.hung_up);
+  EXPECT_FALSE(line->carrier());
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(9)) << "not before the stall limit";
+}
+
+// A caller that keeps sending after a transfer, with or without a hang-up
+// signal meanwhile: the quiet wait still ends, at its limit or at once.
+TEST_F(CommandRelayTest, TheQuietWaitEndsWhateverTheCallerSends) {
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGHUP meanwhile" : "a flood");
+    SocketPair sockets;
+    Machine machine(machine::DriveTable{}, machine::make_null_console());
+    machine.ports().attach(1, machine::open_line(sockets.setting() + ",telnet"));
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+      const std::string flood(4096, '*');
+      const Clock::time_point start = Clock::now();
+      bool signalled = false;
+      while (!done) {
+        if (send(sockets.caller, flood.data(), flood.size(), MSG_DONTWAIT) < 0)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (signal && !signalled && Clock::now() - start > std::chrono::milliseconds(300)) {
+          kill(getpid(), SIGHUP);
+          signalled = true;
+        }
+      }
+    });
+    const Clock::time_point start = Clock::now();
+    machine.run_transfer("true", 1);
+    const auto took = Clock::now() - start;
+    done = true;
+    caller.join();
+    EXPECT_EQ(machine.hung_up(), signal);
+    if (signal) EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the hang-up ends it";
   }
 }
 

@@ -145,14 +145,82 @@ TEST(TelnetCodecTest, ABareCrGoesAsCrNulUntilTheClientAgreesToBinary) {
       << "WONT BINARY answered first";
 }
 
-TEST(TelnetCodecTest, TransferModeKeepsCrNulButStillUndoublesIac) {
+TEST(TelnetCodecTest, TransferModeInBinaryKeepsCrNulButStillUndoublesIac) {
   LineSetting setting = parse_line_setting("fd:3,telnet,utf8");
   LineCodec codec(setting);
+  EXPECT_EQ(Decoded(codec, "\xff\xfb\x00\xff\xfd\x00"s), "") << "WILL and DO BINARY";
+  codec.take_replies();
   codec.set_transfer_mode(true);
   EXPECT_EQ(Decoded(codec, "\r\0\xff\xff\r\n\xc3\xa9"s), "\r\0\xff\r\n\xc3\xa9"s);
   EXPECT_EQ(codec.encode("\xff\x82\r\0"s), "\xff\xff\x82\r\0"s);
   codec.set_transfer_mode(false);
   EXPECT_EQ(Decoded(codec, "\r\0\xc3\xa9"s), "\r\x82");
+}
+
+// 64 KiB of zeros, deflated: what a client that starts compressing sends.
+const std::string kDeflatedZeros =
+    "\x78\xda\xed\xc1\x01\x01\x00\x00\x00\x80\x90\xfe\xaf\xee\x08\x0a"s + std::string(66, '\0') +
+    "\x6a\x00\x0f\x00\x01"s;
+
+// Compression the door never offered is never started, whether the client
+// offers it, announces it, or both; split anywhere, what the door gets is
+// the wire's own bytes, never more of them.
+TEST(TelnetCodecTest, CompressionIsRefusedAndNeverInflated) {
+  const std::string will = "\xff\xfb\x56"s;
+  const std::string begin = "\xff\xfa\x56\xff\xf0"s;
+  struct Case {
+    const char* label;
+    std::string wire;
+    std::string door;
+    std::string replies;
+  } cases[] = {
+      {"offered", "a" + will + "b", "ab", "\xff\xfe\x56"s},
+      {"begun unasked", "a" + begin + kDeflatedZeros, "a" + kDeflatedZeros, ""},
+      {"offered and begun", will + begin + kDeflatedZeros, kDeflatedZeros, "\xff\xfe\x56"s},
+      {"other subnegotiations pass", begin + kNawsReport + "z" + "\xff\xff"s, "z\xff"s, ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 0; split <= c.wire.size(); ++split) {
+      SCOPED_TRACE(std::string(c.label) + ", split at " + std::to_string(split));
+      LineCodec codec(Telnet());
+      std::string door;
+      codec.decode(c.wire.substr(0, split), door);
+      codec.decode(c.wire.substr(split), door);
+      EXPECT_EQ(door, c.door);
+      EXPECT_EQ(codec.take_replies(), c.replies);
+      EXPECT_FALSE(codec.failed());
+    }
+  }
+}
+
+// Outside binary a transfer keeps NVT rules in each direction on its own:
+// a CR of data goes as CR NUL and comes in from CR NUL.
+TEST(TelnetCodecTest, TransferModeFollowsNvtRulesWhereBinaryIsRefused) {
+  struct Case {
+    const char* label;
+    std::string agreed;  // the client's answers to the greeting
+    std::string out;     // what "\r\n\r\xff" goes out as
+    std::string in;      // what "\r\0\r\n\xff\xff" comes in as
+  } cases[] = {
+      {"binary refused both ways", "\xff\xfc\x00\xff\xfe\x00"s, "\r\0\n\r\0\xff\xff"s, "\r\r\n\xff"s},
+      {"binary from the door only", "\xff\xfd\x00\xff\xfc\x00"s, "\r\n\r\xff\xff"s, "\r\r\n\xff"s},
+      {"binary to the door only", "\xff\xfb\x00\xff\xfe\x00"s, "\r\0\n\r\0\xff\xff"s,
+       "\r\0\r\n\xff"s},
+      {"binary both ways", "\xff\xfb\x00\xff\xfd\x00"s, "\r\n\r\xff\xff"s, "\r\0\r\n\xff"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LineCodec codec(Telnet());
+    codec.greeting();
+    EXPECT_EQ(Decoded(codec, c.agreed), "");
+    codec.take_replies();
+    codec.set_transfer_mode(true);
+    EXPECT_EQ(codec.encode("\r\n\r\xff"s), c.out);
+    const std::string wire = "\r\0\r\n\xff\xff"s;
+    std::string door;
+    for (const char byte : wire) codec.decode(std::string(1, byte), door);
+    EXPECT_EQ(door, c.in);
+  }
 }
 
 TEST(TelnetCodecTest, AnEndlessSubnegotiationIsAFailure) {

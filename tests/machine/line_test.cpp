@@ -107,7 +107,9 @@ TEST(TerminalLineTest, RawWithItsSpeedKeptAndRestoredAfterwards) {
   EXPECT_TRUE(SameSettings(line_pty.now(), line_pty.before)) << "restored by its end";
 }
 
-TEST(TerminalLineTest, ReadsOneByteAndLeavesTheRestWithTheKernel) {
+// What waits is taken in one read (a flood of keys costs no system call per
+// key) and handed on a byte at a time; the line holds it meanwhile.
+TEST(TerminalLineTest, ReadsWhatIsWaitingAndHandsItOnByteByByte) {
   CookedPty line_pty;
   auto line = open_line(line_pty.pty.slave_path());
   EXPECT_EQ(line->read_byte(), -1);
@@ -116,7 +118,8 @@ TEST(TerminalLineTest, ReadsOneByteAndLeavesTheRestWithTheKernel) {
   EXPECT_EQ(line->read_byte(), 'x');
   int queued = 0;
   ioctl(line_pty.observer, FIONREAD, &queued);
-  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(queued, 0);
+  EXPECT_TRUE(line->holds_input());
   EXPECT_EQ(line->read_byte(), 'y');
   EXPECT_EQ(line->read_byte(), 'z');
   EXPECT_EQ(line->read_byte(), -1);

@@ -79,14 +79,19 @@ TEST(AreaKeys, AreComparedExactly) {
     AreaKeyAction action;
   } cases[] = {
       {"2", AreaKeyAction::kDown},        {"6", AreaKeyAction::kDown},
-      {kLocalDown, AreaKeyAction::kDown}, {"B", AreaKeyAction::kDown},
+      {kLocalDown, AreaKeyAction::kDown}, {"B", AreaKeyAction::kNone},
       {"8", AreaKeyAction::kUp},          {"4", AreaKeyAction::kUp},
-      {kLocalUp, AreaKeyAction::kUp},     {"A", AreaKeyAction::kUp},
+      {kLocalUp, AreaKeyAction::kUp},     {"A", AreaKeyAction::kNone},
+      {std::string("\0Q", 2), AreaKeyAction::kPageDown},
+      {std::string("\0I", 2), AreaKeyAction::kPageUp},
+      {std::string("\0G", 2), AreaKeyAction::kFirst},
+      {std::string("\0O", 2), AreaKeyAction::kLast},
+      {std::string("\0R", 2), AreaKeyAction::kNone},
       {" ", AreaKeyAction::kToggle},      {"\r", AreaKeyAction::kToggle},
       {kEsc, AreaKeyAction::kSave},       {"Q", AreaKeyAction::kSave},
       {"+", AreaKeyAction::kSelectAll},   {"-", AreaKeyAction::kDeselectAll},
       {std::string(1, '\0'), AreaKeyAction::kCarrierLost},
-      {"q", AreaKeyAction::kNone},        {"b", AreaKeyAction::kNone},
+      {"q", AreaKeyAction::kSave},        {"b", AreaKeyAction::kNone},
       {"", AreaKeyAction::kNone},         {"C", AreaKeyAction::kNone},
       {std::string("\0K", 2), AreaKeyAction::kNone},
   };
@@ -98,7 +103,7 @@ TEST(AreaKeys, AreComparedExactly) {
 TEST_F(AreaTest, SeventeenAreasFitOnePage) {
   t.set_areas(17);
   expect_page(1, 1);
-  t.console->caller("B");
+  t.console->caller("\x1b[B");
   expect_page(1, 2);
   for (int k = 0; k < 15; ++k) t.console->key(kLocalDown);
   expect_page(1, 17);
@@ -121,7 +126,7 @@ TEST_F(AreaTest, EighteenAreasPageDownAndBack) {
   expect_page(1, 17);
   t.console->caller("8");
   expect_page(1, 16);
-  t.console->key(kLocalUp).caller("4").caller("A");
+  t.console->key(kLocalUp).caller("4").caller("\x1b[A");
   expect_page(1, 13);
   t.console->key("q");  // the sysop's q is upper-cased and leaves
   EXPECT_EQ(screens::SelectAreas(t.state), door::Flow::kMainMenu);
@@ -133,7 +138,7 @@ TEST_F(AreaTest, PlusOnPageThreeMarksEveryPage) {
   t.set_areas(40);
   t.console->caller("-");
   expect_page(1, 1, None);
-  for (int k = 0; k < 36; ++k) t.console->caller("B");
+  for (int k = 0; k < 36; ++k) t.console->caller("\x1b[B");
   expect_page(35, 3, None);
   t.console->caller("+");
   expect_page(35, 3, All);
@@ -158,7 +163,7 @@ TEST_F(AreaTest, FifteenHundredAreasEndOnAShortPage) {
 
 TEST_F(AreaTest, ToggleOnTheLastAreaKeepsTheHighlight) {
   t.set_areas(3);
-  t.console->caller("B").caller("B");
+  t.console->caller("\x1b[B").caller("\x1b[B");
   expect_page(1, 3);
   t.console->caller("\r");
   expect_page(1, 3, [](int a) { return a != 3; });
@@ -171,11 +176,15 @@ TEST_F(AreaTest, ToggleOnTheLastAreaKeepsTheHighlight) {
   EXPECT_EQ(t.console->overruns, 0);
 }
 
-TEST_F(AreaTest, ACallersLowerCaseQDoesNotLeave) {
+// The hint says 'Q'; the caller's q leaves as the main menu's lower case does.
+// Shift-A and Shift-B are letters, not cursor keys.
+TEST_F(AreaTest, ACallersLowerCaseQLeavesAndCapitalsDoNotMove) {
   t.set_areas(3);
-  t.console->caller("q").caller("b").caller("Q");
+  t.console->caller("B").caller("b");
+  expect_page(1, 1);
+  t.console->caller("q").caller("Q");
   EXPECT_EQ(screens::SelectAreas(t.state), door::Flow::kMainMenu);
-  EXPECT_EQ(t.console->steps_left(), 0u);
+  EXPECT_EQ(t.console->steps_left(), 1u);
   EXPECT_EQ(t.console->overruns, 0);
 }
 
@@ -196,7 +205,7 @@ TEST_F(AreaTest, SavesTheMarksIntoTheBitmap) {
     door::FindOrCreateUserRecord(m.state);  // a new record: every bit set
     ASSERT_EQ(m.state.user.record[43], 0xFF);
     m.console->caller("-");
-    for (int k = 0; k < 8; ++k) m.console->caller("B");
+    for (int k = 0; k < 8; ++k) m.console->caller("\x1b[B");
     m.console->caller(" ").caller(c.leave);
     EXPECT_EQ(screens::SelectAreas(m.state), door::Flow::kMainMenu);
     EXPECT_EQ(m.state.user.record[43], c.byte44);
@@ -236,7 +245,7 @@ TEST_F(AreaTest, LostCarrierSavesNothing) {
 
 TEST_F(AreaTest, NoAreasAtAll) {
   expect_page(1, 1);
-  t.console->caller("B").caller("A").caller("\r").caller("+");
+  t.console->caller("\x1b[B").caller("\x1b[A").caller("\r").caller("+");
   expect_page(1, 1);
   t.console->caller("Q");
   EXPECT_EQ(screens::SelectAreas(t.state), door::Flow::kMainMenu);

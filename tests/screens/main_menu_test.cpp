@@ -76,7 +76,8 @@ TEST(MainMenu, ReturnsTheKeyUpperCased) {
       {"caller's d", false, "d", "D"},
       {"caller's q", false, "q", "Q"},
       {"sysop's c", true, "c", "C"},
-      {"caller's cursor down", false, "\x1b[B", "B"},
+      {"caller's cursor down: the sysop's key, never a letter", false, "\x1b[B", std::string("\0P", 2)},
+      {"caller's cursor left, never D", false, "\x1b[D", std::string("\0K", 2)},
       {"caller's Enter", false, "\r", "\r"},
       {"sysop's cursor down", true, std::string("\0P", 2), std::string("\0P", 2)},
   };

@@ -236,10 +236,16 @@ TEST_F(TerminalE2eTest, KeysFromBothSides) {
       {"caller ESC O B", false, "\x1bOB", Key::kEnter, 6},
       {"caller ESC O A", false, "\x1bOA", Key::kEnter, 5},
       {"caller down after it", false, "\x1b[B", Key::kEnter, 6},
-      {"caller lower-case q stays", false, "q", Key::kEnter, 6},
       {"caller lower-case b is no cursor key", false, "b", Key::kEnter, 6},
-      // A NUL byte is no key, and above all no lost carrier.
-      {"caller NUL", false, std::string(1, '\0'), Key::kEnter, 6},
+      {"caller Shift-B is no cursor key", false, "B", Key::kEnter, 6},
+      {"caller End: the last of the 10 areas", false, "\x1b[F", Key::kEnter, 14},
+      {"caller Insert is no key of this screen", false, "\x1b[2~", Key::kEnter, 14},
+      {"caller Home", false, "\x1b[H", Key::kEnter, 5},
+      {"caller PgDn: a page on, at most the last", false, "\x1b[6~", Key::kEnter, 14},
+      {"caller PgUp", false, "\x1b[5~", Key::kEnter, 5},
+      {"caller cursor down to where it was", false, "\x1b[B", Key::kEnter, 6},
+      // A NUL byte is no key (the wait goes on), and above all no lost carrier.
+      {"caller NUL", false, std::string(1, '\0') + "b", Key::kEnter, 6},
       {"console Ctrl-@", true, std::string(1, '\0'), Key::kEnter, 6},
   };
   for (const Step& s : steps) {

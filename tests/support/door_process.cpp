@@ -209,7 +209,7 @@ DoorProcess::DoorProcess(DoorOptions options) : options_(std::move(options)), im
   ignore_sigpipe();
   impl_->caller_screen = std::make_unique<VtermScreen>(
       options_.utf8_caller ? ScreenMode::kUtf8Console : ScreenMode::kCp437Caller);
-  if (options_.telnet_caller) impl_->telnet = std::make_unique<TelnetPeer>();
+  if (options_.telnet_caller) impl_->telnet = std::make_unique<TelnetPeer>(options_.telnet_binary);
   std::map<std::string, std::string> settings;
   const std::string com = "QUIV_COM" + std::to_string(options_.com_port);
   SpawnSpec spec;

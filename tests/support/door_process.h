@@ -66,6 +66,7 @@ struct DoorOptions {
   std::string program;                          // empty: the door (tests may run /bin/sh)
   std::string line_options;                     // after the line in QUIV_COM<n>: ",telnet,utf8"
   bool telnet_caller = false;                   // the caller's side speaks telnet (TelnetPeer)
+  bool telnet_binary = true;                    // ... and agrees to binary (else NVT rules)
   bool utf8_caller = false;                     // the caller's terminal reads UTF-8
   bool answering_caller = false;                // it answers status queries (cursor reports)
   int caller_rows = 25;                         // the caller pty's window (kPty, kStdio)

@@ -13,6 +13,11 @@ const telnet_telopt_t kClientOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+const telnet_telopt_t kNvtClientOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
 
 }  // namespace
 
@@ -45,8 +50,8 @@ struct TelnetPeer::Events {
   }
 };
 
-TelnetPeer::TelnetPeer() : handle_(std::make_unique<Handle>()) {
-  handle_->telnet = telnet_init(kClientOptions, &Events::on, 0, this);
+TelnetPeer::TelnetPeer(bool binary) : handle_(std::make_unique<Handle>()), binary_(binary) {
+  handle_->telnet = telnet_init(binary ? kClientOptions : kNvtClientOptions, &Events::on, 0, this);
   if (handle_->telnet == nullptr) throw std::runtime_error("telnet_init");
 }
 
@@ -56,10 +61,28 @@ std::string TelnetPeer::decode(std::string_view wire) {
   telnet_recv(handle_->telnet, wire.data(), wire.size());
   std::string data = std::move(data_);
   data_.clear();
-  return data;
+  if (binary_) return data;
+  std::string nvt;
+  for (const char c : data) {
+    if (after_cr_ && c == '\0') {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == '\r';
+    nvt += c;
+  }
+  return nvt;
 }
 
 std::string TelnetPeer::encode(std::string_view data) {
+  std::string nvt;
+  if (!binary_) {
+    for (const char c : data) {
+      nvt += c;
+      if (c == '\r') nvt += '\0';
+    }
+    data = nvt;
+  }
   telnet_send(handle_->telnet, data.data(), data.size());
   return take_outgoing();
 }

@@ -2,6 +2,8 @@
 // The caller's telnet client, libtelnet's client side: it agrees to the
 // door's echo, go-ahead suppression and binary both ways, and turns the
 // wire into the bytes a terminal (or the caller's rz) gets, and back.
+// Refusing binary, it keeps NVT's rules as such clients do: a CR goes out as
+// CR NUL, and CR NUL comes in as CR.
 
 #include <memory>
 #include <string>
@@ -11,7 +13,7 @@ namespace quiv_test {
 
 class TelnetPeer {
  public:
-  TelnetPeer();
+  explicit TelnetPeer(bool binary = true);
   ~TelnetPeer();
   TelnetPeer(const TelnetPeer&) = delete;
   TelnetPeer& operator=(const TelnetPeer&) = delete;
@@ -32,6 +34,8 @@ class TelnetPeer {
   std::unique_ptr<Handle> handle_;
   std::string data_;
   std::string outgoing_;
+  bool binary_;
+  bool after_cr_ = false;
   bool door_will_binary_ = false;
   bool door_do_binary_ = false;
 };

@@ -16,8 +16,15 @@ namespace {
 
 using quiv_test::TermMachine;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const std::string kNul(1, '\0');
+
+// The PC keys the caller's sequences stand for, as the local keyboard gives them.
+const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
+const std::string kHome("\0G", 2), kEnd("\0O", 2), kInsert("\0R", 2), kDelete("\0S", 2);
+const std::string kPgUp("\0I", 2), kPgDn("\0Q", 2), kF1("\0;", 2), kF5("\0?", 2);
+const std::string kF10("\0D", 2), kF12("\0\x86", 2);
 
 TEST(CallerKey, MakesOneKeyOfWhatArrived) {
   struct Case {
@@ -25,24 +32,52 @@ TEST(CallerKey, MakesOneKeyOfWhatArrived) {
     std::string received;
     std::string key;
   } cases[] = {
-      {"cursor up", "\x1b[A", "A"},
-      {"cursor down", "\x1b[B", "B"},
-      {"ESC [ 2 ~ gives its third character", "\x1b[2~", "2"},
+      {"cursor up", "\x1b[A", kUp},
+      {"cursor down", "\x1b[B", kDown},
+      {"cursor right", "\x1b[C", kRight},
+      {"cursor left", "\x1b[D", kLeft},
+      {"application cursor mode: ESC O A is up", "\x1bOA", kUp},
+      {"application cursor mode: ESC O D is left", "\x1bOD", kLeft},
+      {"xterm's Ctrl-Up", "\x1b[1;5A", kUp},
+      {"xterm's Shift-Right", "\x1b[1;2C", kRight},
+      {"Home", "\x1b[H", kHome},
+      {"Home, application mode", "\x1bOH", kHome},
+      {"Home, VT220", "\x1b[1~", kHome},
+      {"Home, rxvt", "\x1b[7~", kHome},
+      {"End", "\x1b[F", kEnd},
+      {"End, application mode", "\x1bOF", kEnd},
+      {"End, VT220", "\x1b[4~", kEnd},
+      {"Insert", "\x1b[2~", kInsert},
+      {"Delete", "\x1b[3~", kDelete},
+      {"PgUp", "\x1b[5~", kPgUp},
+      {"PgDn", "\x1b[6~", kPgDn},
+      {"Ctrl-PgDn", "\x1b[6;5~", kPgDn},
+      {"F1", "\x1bOP", kF1},
+      {"F1, VT220", "\x1b[11~", kF1},
+      {"F1, Linux console", "\x1b[[A", kF1},
+      {"F5", "\x1b[15~", kF5},
+      {"F10", "\x1b[21~", kF10},
+      {"F12", "\x1b[24~", kF12},
+      {"an unknown number", "\x1b[9~", ""},
+      {"an unknown final", "\x1b[Z", ""},
       {"ESC [ alone", "\x1b[", ""},
       {"lone ESC", "\x1b", "\x1b"},
       {"ESC ESC", "\x1b\x1b", "\x1b"},
-      {"application cursor mode: ESC O A is up", "\x1bOA", "A"},
-      {"application cursor mode: ESC O D is left", "\x1bOD", "D"},
-      {"ESC O P (a function key) is dropped", "\x1bOP", ""},
-      {"an ESC inside other text drops it all", "a\x1b", ""},
-      {"ESC [ ESC", "\x1b[\x1b", "\x1b"},
+      {"ESC and a letter", "\x1bx", ""},
+      {"ESC [ ESC", "\x1b[\x1b", ""},
       {"the first of several characters", "abc", "a"},
       {"case kept", "d", "d"},
-      {"the first of two cursor keys", "\x1b[A\x1b[B", "A"},
+      {"DEL", "\x7f", "\x7f"},
+      {"the first of two cursor keys", "\x1b[A\x1b[B", kUp},
       {"NUL from the caller is no key (not the carrier-lost key)", kNul, ""},
       {"NUL first of several", kNul + "q", ""},
       {"ESC [ NUL", "\x1b[" + kNul, ""},
       {"8-bit bytes kept", "\xFB\xFF", "\xFB"},
+      {"a ZMODEM hex header", "**\x18" "B0800000000022d\r\x8a", ""},
+      {"a ZMODEM binary header", "*\x18" "A\x08", ""},
+      {"a CAN run", "\x18\x18\x18\x18\x18", ""},
+      {"a star is a key", "*", "*"},
+      {"two stars are one", "**x", "*"},
       {"nothing", "", ""},
   };
   for (const Case& c : cases) {
@@ -56,32 +91,36 @@ TEST(WaitKey, KeysThatArriveTogetherComeOneByOne) {
     const char* label;
     std::string sent;  // in one piece
     std::vector<std::string> keys;
+    int dropped = 0;  // bytes that make no key: each costs the wait a pass
   } cases[] = {
-      {"up", "\x1b[A", {"A"}},
-      {"down", "\x1b[B", {"B"}},
+      {"up", "\x1b[A", {kUp}},
+      {"down", "\x1b[B", {kDown}},
       {"ESC alone", "\x1b", {esc}},
       {"ESC ESC: two presses", "\x1b\x1b", {esc, esc}},
-      {"ESC O A", "\x1bOA", {"A"}},
-      {"ESC O P is one dropped key", "\x1bOP", {""}},
-      {"ESC [ 2 ~", "\x1b[2~", {"2"}},
-      {"a sequence with parameters leaves nothing behind", "\x1b[1;5A", {"1"}},
-      {"ESC and a letter is one dropped key", "\x1bx", {""}},
-      {"a sequence broken off by the next", "\x1b[\x1b[B", {"", "B"}},
-      {"ESC O broken off by a cursor key", "\x1bO\x1b[A", {"", "A"}},
-      {"the Linux console's F1", "\x1b[[A", {"["}},
+      {"ESC O A", "\x1bOA", {kUp}},
+      {"ESC O P", "\x1bOP", {kF1}},
+      {"ESC [ 2 ~", "\x1b[2~", {kInsert}},
+      {"a sequence with parameters leaves nothing behind", "\x1b[1;5A", {kUp}},
+      {"ESC and a letter is no key", "\x1bx", {}, 1},
+      {"NUL is no key", kNul, {}, 1},
+      {"a sequence broken off by the next", "\x1b[\x1b[B", {kDown}, 1},
+      {"ESC O broken off by a cursor key", "\x1bO\x1b[A", {kUp}, 1},
+      {"the Linux console's F1", "\x1b[[A", {kF1}},
       {"lower case kept", "d", {"d"}},
       {"Enter", "\r", {"\r"}},
       {"three letters typed ahead", "abc", {"a", "b", "c"}},
       {"a pasted answer", "999\r", {"9", "9", "9", "\r"}},
-      {"two cursor keys", "\x1b[A\x1b[B", {"A", "B"}},
-      {"a letter, then a cursor key", "a\x1b[B", {"a", "B"}},
-      {"a cursor key, then ESC", "\x1b[B\x1b", {"B", esc}},
+      {"two cursor keys", "\x1b[A\x1b[B", {kUp, kDown}},
+      {"a letter, then a cursor key", "a\x1b[B", {"a", kDown}},
+      {"a cursor key, then ESC", "\x1b[B\x1b", {kDown, esc}},
+      {"PgDn, End, Home", "\x1b[6~\x1b[F\x1bOH", {kPgDn, kEnd, kHome}},
+      {"a star, then a letter", "*a", {"*", "a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TermMachine t;
     t.console->caller(c.sent);
-    for (std::size_t i = 1; i < c.keys.size(); ++i) t.console->caller("");
+    for (std::size_t i = 1; i < c.keys.size() + c.dropped; ++i) t.console->caller("");
     t.console->caller("z");
     for (const std::string& key : c.keys) EXPECT_EQ(term::WaitKey(t.terminal), key);
     // Sent later, the next key comes after all of them.
@@ -92,11 +131,12 @@ TEST(WaitKey, KeysThatArriveTogetherComeOneByOne) {
 
 TEST(WaitKey, EndlessParametersStillMakeKeys) {
   TermMachine t;
-  t.console->caller("\x1b[" + std::string(100, '1')).caller("");
+  t.console->caller("\x1b[" + std::string(100, '1')).caller("").caller("");
+  // The sequence was cut off and is no key; the rest are keys of their own,
+  // still on the line.
   EXPECT_EQ(term::WaitKey(t.terminal), "1");
-  // The sequence was cut off; the rest are keys of their own, still on the line.
   EXPECT_EQ(term::WaitKey(t.terminal), "1");
-  EXPECT_EQ(t.line->pending_input(), 85u);
+  EXPECT_EQ(t.line->pending_input(), 84u);
 }
 
 TEST(DrainRemote, TakesTheTypeAheadToo) {
@@ -146,12 +186,13 @@ TEST(WaitKey, ASplitSequenceIsStillOneKey) {
     std::chrono::milliseconds gap;
     std::vector<std::string> keys;
   } cases[] = {
-      {"ESC, then [A", "\x1b", "[A", 15ms, {"A"}},
-      {"ESC [, then A", "\x1b[", "A", 15ms, {"A"}},
-      {"ESC, then OA (no stray A afterwards)", "\x1b", "OA", 15ms, {"A"}},
-      {"ESC O, then A", "\x1bO", "A", 15ms, {"A"}},
-      {"ESC [ 1, then ;5A", "\x1b[1", ";5A", 15ms, {"1"}},
-      {"a letter and ESC, then [B", "a\x1b", "[B", 15ms, {"a", "B"}},
+      {"ESC, then [A", "\x1b", "[A", 15ms, {kUp}},
+      {"ESC [, then A", "\x1b[", "A", 15ms, {kUp}},
+      {"ESC, then OA (no stray A afterwards)", "\x1b", "OA", 15ms, {kUp}},
+      {"ESC O, then A", "\x1bO", "A", 15ms, {kUp}},
+      {"ESC [ 1, then ;5A", "\x1b[1", ";5A", 15ms, {kUp}},
+      {"ESC [ 6, then ~", "\x1b[6", "~", 15ms, {kPgDn}},
+      {"a letter and ESC, then [B", "a\x1b", "[B", 15ms, {"a", kDown}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -165,6 +206,33 @@ TEST(WaitKey, ASplitSequenceIsStillOneKey) {
       EXPECT_EQ(term::WaitKey(terminal), key);
     }
     EXPECT_EQ(split->pending(), 0u);
+  }
+}
+
+// Every key sequence split at every byte, the rest a moment later: still
+// one key, nothing left behind.
+TEST(WaitKey, EverySequenceSplitAtEveryByteIsOneKey) {
+  struct Case {
+    std::string sent;
+    std::string key;
+  } cases[] = {
+      {"\x1b[A", kUp},        {"\x1bOB", kDown},   {"\x1b[1;5C", kRight}, {"\x1b[D", kLeft},
+      {"\x1b[H", kHome},      {"\x1bOF", kEnd},    {"\x1b[2~", kInsert},  {"\x1b[3~", kDelete},
+      {"\x1b[5~", kPgUp},     {"\x1b[6;2~", kPgDn}, {"\x1bOP", kF1},      {"\x1b[15~", kF5},
+      {"\x1b[24~", kF12},     {"\x1b[[A", kF1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 1; split < c.sent.size(); ++split) {
+      SCOPED_TRACE(::testing::PrintToString(c.sent) + " split at " + std::to_string(split));
+      TermMachine t;
+      auto line = std::make_unique<SplitLine>(c.sent.substr(0, split), c.sent.substr(split), 10ms);
+      SplitLine* pieces = line.get();
+      t.machine.ports().attach(2, std::move(line));
+      term::Terminal terminal{t.machine, 0x2F8};
+      t.console->caller("");
+      EXPECT_EQ(term::WaitKey(terminal), c.key);
+      EXPECT_EQ(pieces->pending(), 0u);
+    }
   }
 }
 
@@ -285,6 +353,22 @@ TEST(WaitKey, EachKeyStartsTheIdleTimeAfresh) {
   EXPECT_FALSE(t.machine.idle_call_ended());
 }
 
+// Bytes that make no key keep the idle time running: a line that sends a
+// NUL, an unknown sequence or a transfer program's frame every few minutes
+// is still logged off.
+TEST(WaitKey, OnlyKeysStartTheIdleTimeAfresh) {
+  for (const std::string& no_key : {kNul, "\x1b[99~"s, "**\x18" "B0800000000022d\r\x8a"s}) {
+    SCOPED_TRACE(::testing::PrintToString(no_key));
+    TermMachine t;
+    IdleClock clock(t.machine);
+    t.machine.set_idle_limit(10min);
+    t.console->check([&] { clock.now += 6min; }).caller(no_key);
+    t.console->check([&] { clock.now += 6min; }).caller("");
+    EXPECT_EQ(term::WaitKey(t.terminal), kNul);
+    EXPECT_TRUE(t.machine.idle_call_ended());
+  }
+}
+
 TEST(WaitKey, ALocalCallWithoutKeyboardEndsAtOnce) {
   machine::Machine m(machine::DriveTable{}, nullptr);  // no console: no keyboard
   term::Terminal local{m, 0};
@@ -301,6 +385,7 @@ TEST(InputNumber, EditsTheField) {
     std::string field;  // the four cells from the field's column
   } cases[] = {
       {"14, 7, a digit too many, two backspaces", 14, 3, "79\b\b\r", "1", "1   "},
+      {"DEL edits as backspace: fewer days than proposed", 14, 3, "\x7f\x7f" "7\r", "7", "7   "},
       {"typed digits follow the initial value", 0, 3, "5\r", "05", "05  "},
       {"ESC after digits", 14, 3, "7" + esc, "", "147 "},
       {"backspace on an empty field", 7, 3, "\b\b3\r", "3", "3   "},

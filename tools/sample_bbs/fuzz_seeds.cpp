@@ -151,6 +151,15 @@ void WriteFuzzSeeds(const fs::path& dir) {
     seeds.add("terminal_probe", answers);
   }
   AddPacketArchives(seeds, dir);
+  // A telnet client's side: the first byte picks the option set and where the
+  // rest is split; answers to the greeting, a window size, compression begun.
+  using namespace std::string_literals;
+  for (const Bytes& wire :
+       {"\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x01\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0k\r\0"s,
+        "\x01\xff\xfb\x56\xff\xfa\x56\xff\xf0\x78\xda\xed\xc1\x01\x01\x00\x00\x00\x80"s,
+        "\x07\xff\xfc\x00\xff\xfe\x00\r\0\r\n\xff\xff\xc3\xa9\xff\xf4"s}) {
+    seeds.add("telnet_codec", wire);
+  }
 }
 
 }  // namespace sample_bbs

@@ -30,17 +30,17 @@ case $port in
 esac
 eval "line=\${QUIV_COM$port:-stdio}"
 case $line in
-  # A line with options (telnet, utf8): the door relays the program's own
-  # standard input and output.
-  *,*) exec "$@" ;;
-  stdio) exec "$@" ;;
+  # A socket without options: the program is put on it. Anything else (a
+  # line with options, standard I/O, a terminal device) the door relays
+  # through the program's own standard input and output.
+  fd:[0-9]*,*) exec "$@" ;;
   fd:*) fd=${line#fd:}
     case $fd in
       [0-9]) exec "$@" <&"$fd" >&"$fd" ;;
       # dash redirects single-digit descriptors only
       *) exec bash -c 'fd=$1; shift; exec "$@" <&"$fd" >&"$fd"' line.sh "$fd" "$@" ;;
     esac ;;
-  *) exec "$@" <>"$line" >&0 ;;
+  *) exec "$@" ;;
 esac
 )";
 
