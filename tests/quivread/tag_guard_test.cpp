@@ -168,7 +168,8 @@ TEST_F(TagGuards, FilesNewSinceThePreviousPacketAreMarked) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Open(packet);
-    terminal->type("G\r");
+    // Opened again, the packet is where it was left: in the area.
+    if (run == 0) terminal->type("G\r");
     ASSERT_TRUE(WaitFor("| Area 3: Games")) << dump();
     EXPECT_EQ(terminal->row(3).rfind("  TETRIS.ZIP", 0), 0u) << dump();
     EXPECT_EQ(terminal->row(4).rfind(" +NEWGAME.ZIP", 0), 0u) << dump();
