@@ -142,19 +142,14 @@ ListLine file_line(const BrowserModel& model, const View& view, const Row& row) 
   const reader::FileEntry entry = model.packet().file(row.record);
   // "*" tagged, "+" new since the previous packet of the BBS.
   const std::string mark = std::string(model.tagged(row) ? "*" : " ") + (model.is_new(entry) ? "+" : " ");
-  // A search's hit shows the line that holds the text, the text marked.
-  const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
-  std::uint32_t line = 0;
-  if (!folded.empty()) line = reader::MatchingLine(model.packet(), entry, folded).value_or(0);
   std::string text;
-  if (line < entry.desc_count) {
-    std::string_view raw = model.packet().description_line(entry.first_desc + line);
-    if (line > 0) raw.remove_prefix(std::min(raw.size(), reader::SharedIndent(model.packet().description(entry))));
-    text = reader::WithoutEscapes(raw);
-  }
+  if (entry.desc_count > 0) text = reader::WithoutEscapes(model.packet().description_line(entry.first_desc));
   const std::string head = mark + area + fit(shown(model, entry.name), 12) + "  " + PadLeft(reader::SizeText(entry.size), 6) +
                            "  " + reader::DateText(entry.date) + "  ";
   ListLine result{head + shown(model, text)};
+  // A search's text marked where the row shows it; a line further down
+  // that holds it is drawn under the row.
+  const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
   if (folded.empty()) return result;
   if (const std::size_t at = reader::FindFolded(entry.name, folded); at != std::string_view::npos) {
     result.match_column = reader::Columns(mark + area) + at;
@@ -193,8 +188,8 @@ short colour_pair(int foreground, int background) {
 
 // A description line as its colour sequences ask, when the terminal has
 // colours; the sequences themselves never reach it.
-void draw_description_line(const BrowserModel& model, int row, std::string_view cp437, int cols) {
-  std::size_t column = 1;
+void draw_description_line(const BrowserModel& model, int row, std::string_view cp437, int cols,
+                           std::size_t column = 1) {
   for (const reader::ColourRun& run : reader::ColourRuns(cp437)) {
     if (column >= static_cast<std::size_t>(cols)) break;
     const std::string text = model.ascii_text() ? reader::Ascii(run.text) : reader::Utf8(run.text);
@@ -204,6 +199,42 @@ void draw_description_line(const BrowserModel& model, int row, std::string_view 
     column += width;
   }
   attrset(A_NORMAL);
+}
+
+void mark_match(int row, std::size_t column, std::size_t length, int cols, attr_t attributes) {
+  if (length == 0 || column >= static_cast<std::size_t>(cols)) return;
+  mvchgat(row, static_cast<int>(column), static_cast<int>(length), attributes | A_BOLD | A_UNDERLINE, 0, nullptr);
+}
+
+// The description lines the model puts under a file list's row, from
+// `first_row` on, at most `room` of them; how many were drawn.
+std::size_t draw_lines_under(const BrowserModel& model, const View& view, std::size_t index, int first_row,
+                             std::size_t room, int cols) {
+  const std::vector<std::uint32_t> under = model.lines_under(view, index);
+  if (under.empty() || room == 0) return 0;
+  const auto lines = reader::TrimmedIndents(model.packet().description(model.packet().file(view.rows[index].record)));
+  // Under the description column, or further left so the widest line shows
+  // whole; one column for them all, so a box drawn across them stays a box.
+  std::size_t widest = 0;
+  for (const std::uint32_t line : under) widest = std::max(widest, reader::Columns(shown(model, lines[line])));
+  const std::size_t name_column = 2 + (shows_area_column(view) ? 7 : 0);
+  const std::size_t description_column = name_column + 12 + 2 + 6 + 2 + 10 + 2;
+  const std::size_t width = static_cast<std::size_t>(cols);
+  const std::size_t column = std::max(name_column, std::min(description_column, width > widest ? width - widest : 0));
+  const std::string folded = view.kind == ViewKind::kSearch ? reader::FoldCase(view.text) : "";
+  std::size_t drawn = 0;
+  for (; drawn < under.size() && drawn < room; ++drawn) {
+    const int row = first_row + static_cast<int>(drawn);
+    const std::string_view line = lines[under[drawn]];
+    draw_description_line(model, row, line, cols, column);
+    if (folded.empty()) continue;
+    const std::string plain = reader::WithoutEscapes(line);
+    if (const std::size_t at = reader::FindFolded(plain, folded); at != std::string_view::npos) {
+      mark_match(row, column + reader::Columns(shown(model, plain.substr(0, at))),
+                 reader::Columns(shown(model, folded)), cols, A_NORMAL);
+    }
+  }
+  return drawn;
 }
 
 void draw_title(const std::string& left, const std::string& right, int cols) {
@@ -221,9 +252,9 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
   put_line(1, heading(view), l.cols, A_BOLD);
   const std::size_t height = l.list_height();
   const std::size_t total = model.row_count(view);
-  for (std::size_t i = 0; i < height && view.top + i < total; ++i) {
-    const std::size_t index = view.top + i;
-    const int row = static_cast<int>(i) + 2;
+  std::size_t used = 0;
+  for (std::size_t index = view.top; used < height && index < total; ++index) {
+    const int row = static_cast<int>(used) + 2;
     ListLine line;
     bool bar = index == view.bar;
     if (view.kind == ViewKind::kAreas) {
@@ -240,10 +271,9 @@ void draw(const BrowserModel& model, const std::string* bottom = nullptr) {
       const auto lines = reader::TrimmedIndents(model.packet().description(model.packet().file(view.record)));
       draw_description_line(model, row, lines[index - 4], l.cols);
     }
-    if (line.match_length > 0 && line.match_column < static_cast<std::size_t>(l.cols)) {
-      mvchgat(row, static_cast<int>(line.match_column), static_cast<int>(line.match_length),
-              attributes | A_BOLD | A_UNDERLINE, 0, nullptr);
-    }
+    mark_match(row, line.match_column, line.match_length, l.cols, attributes);
+    ++used;
+    used += draw_lines_under(model, view, index, row + 1, height - used, l.cols);
   }
   if (total == 0) put_line(2, view.kind == ViewKind::kAreas ? " No areas." : " No files.", l.cols);
   put_line(l.rows - 2, " " + (bottom ? *bottom : model.message()), l.cols, A_BOLD);
@@ -506,6 +536,7 @@ Leave run(BrowserModel& model, bool from_list) {
       case Action::kSort: model.next_sort(); break;
       case Action::kFilter: ask_filter(model); break;
       case Action::kEmptyAreas: model.toggle_empty_areas(); break;
+      case Action::kWholeDescriptions: model.toggle_whole_descriptions(); break;
       case Action::kTags: model.show_tags(); break;
       case Action::kWrite: write_tags(model); break;
       case Action::kTakeOffered: model.take_offered(); break;

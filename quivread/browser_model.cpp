@@ -1,6 +1,7 @@
 #include "quivread/browser_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "quivread/line_speed.h"
@@ -261,16 +262,26 @@ void BrowserModel::move(long delta, std::size_t height) {
 
 void BrowserModel::page(long pages, std::size_t height) {
   View& view = views_.back();
-  const long delta = pages * static_cast<long>(std::max<std::size_t>(height, 1));
   if (view.kind == ViewKind::kFile) {
-    move(delta, height);
+    move(pages * static_cast<long>(std::max<std::size_t>(height, 1)), height);
     return;
   }
-  const long count = static_cast<long>(row_count(view));
-  if (count == 0) return;
-  const long last_top = std::max(0L, count - static_cast<long>(height));
-  view.top = static_cast<std::size_t>(std::clamp(static_cast<long>(view.top) + delta, 0L, last_top));
-  view.bar = static_cast<std::size_t>(std::clamp(static_cast<long>(view.bar) + delta, 0L, count - 1));
+  const std::size_t count = row_count(view);
+  if (count == 0 || height == 0) return;
+  // The window moves by the rows it showed whole, and the bar with it.
+  for (long step = 0; step < std::labs(pages); ++step) {
+    if (pages > 0) {
+      const std::size_t shown = rows_fitting(view, view.top, height);
+      view.top = std::min(view.top + shown, count - 1);
+      view.bar = std::min(view.bar + shown, count - 1);
+    } else {
+      const std::size_t above = view.top > 0 ? view.top - top_ending_at(view, view.top - 1, height) : 0;
+      view.top -= above;
+      // At the start the bar still moves a whole page, as it does at the end.
+      const std::size_t shown = view.top == 0 ? std::max(above, rows_fitting(view, 0, height)) : above;
+      view.bar -= std::min(view.bar, shown);
+    }
+  }
   fit(height);
 }
 
@@ -285,9 +296,61 @@ void BrowserModel::fit(std::size_t height) {
     view.top = std::min(view.top, count > height ? count - height : 0);
     return;
   }
+  if (count == 0) return;
+  view.bar = std::min(view.bar, count - 1);
   if (view.bar < view.top) view.top = view.bar;
-  if (view.bar >= view.top + height) view.top = view.bar - height + 1;
-  if (count > 0 && view.top + height > count) view.top = count > height ? count - height : 0;
+  if (view.bar - view.top >= rows_fitting(view, view.top, height)) view.top = top_ending_at(view, view.bar, height);
+  // No window ends short of the screen while rows above could fill it.
+  std::size_t used = 0, row = view.top;
+  for (; row < count && used <= height; ++row) used += row_lines(view, row, height);
+  if (row == count && used <= height) view.top = std::min(view.top, top_ending_at(view, count - 1, height));
+}
+
+std::size_t BrowserModel::row_lines(const View& view, std::size_t index, std::size_t height) const {
+  if (view.kind == ViewKind::kAreas || view.kind == ViewKind::kFile) return 1;
+  return std::min(1 + lines_under(view, index).size(), std::max<std::size_t>(height, 1));
+}
+
+std::size_t BrowserModel::rows_fitting(const View& view, std::size_t top, std::size_t height) const {
+  const std::size_t count = row_count(view);
+  std::size_t used = 0, rows = 0;
+  while (top + rows < count) {
+    used += row_lines(view, top + rows, height);
+    if (used > height) break;
+    ++rows;
+  }
+  return std::max<std::size_t>(rows, 1);
+}
+
+std::size_t BrowserModel::top_ending_at(const View& view, std::size_t last, std::size_t height) const {
+  std::size_t top = last, used = row_lines(view, last, height);
+  while (top > 0) {
+    const std::size_t more = row_lines(view, top - 1, height);
+    if (used + more > height) break;
+    used += more;
+    --top;
+  }
+  return top;
+}
+
+std::vector<std::uint32_t> BrowserModel::lines_under(const View& view, std::size_t index) const {
+  if (view.kind == ViewKind::kAreas || view.kind == ViewKind::kFile || index >= view.rows.size()) return {};
+  const Row& row = view.rows[index];
+  if (row.record == 0) return {};
+  const reader::FileEntry entry = packet_.file(row.record);
+  std::vector<std::uint32_t> lines;
+  if (whole_descriptions_) {
+    for (std::uint32_t line = 1; line < entry.desc_count; ++line) lines.push_back(line);
+  } else if (view.kind == ViewKind::kSearch) {
+    const auto line = reader::MatchingLine(packet_, entry, reader::FoldCase(view.text));
+    if (line && *line > 0) lines.push_back(*line);
+  }
+  return lines;
+}
+
+void BrowserModel::toggle_whole_descriptions() {
+  whole_descriptions_ = !whole_descriptions_;
+  message_ = whole_descriptions_ ? "Descriptions shown whole." : "First description lines only.";
 }
 
 Row BrowserModel::row_of(std::uint32_t record) const {

@@ -40,6 +40,9 @@ struct View {
   std::size_t top = 0;         // the first row shown
 };
 
+// A row of a file list may take several screen lines: its description's
+// further lines under it, or the line where a search found its text.
+
 class BrowserModel {
  public:
   BrowserModel(reader::Packet packet, std::filesystem::path tag_file,
@@ -59,8 +62,8 @@ class BrowserModel {
   void set_ascii_text(bool ascii) { ascii_text_ = ascii; }
   void set_message(std::string message) { message_ = std::move(message); }
 
-  // Moves the bar by `delta` rows (clamped), keeping it inside a window of
-  // `height` rows.
+  // Moves the bar by `delta` rows (clamped), keeping its row whole inside a
+  // window of `height` screen lines.
   void move(long delta, std::size_t height);
   // A whole page: the window and the bar move together, as in a pager.
   void page(long pages, std::size_t height);
@@ -107,6 +110,14 @@ class BrowserModel {
   void set_filter(const std::string& cp437);
   // The next sort order of a file list.
   void next_sort();
+  // Each file's description whole under its row in the file lists, or the
+  // first line only.
+  void toggle_whole_descriptions();
+  bool whole_descriptions() const { return whole_descriptions_; }
+  // The description lines (0 is the row's own) drawn under row `index` of a
+  // file list: every further one when shown whole, else a search's
+  // matching line when the row does not show it.
+  std::vector<std::uint32_t> lines_under(const View& view, std::size_t index) const;
   // Areas without files (since the date) shown or not, everywhere.
   void toggle_empty_areas();
   bool hides_empty_areas() const { return hide_empty_; }
@@ -124,6 +135,12 @@ class BrowserModel {
   void save_state();
   void recount();
   void restore_position();
+  // Screen lines of a row, no more than a window of `height`.
+  std::size_t row_lines(const View& view, std::size_t index, std::size_t height) const;
+  // How many rows from `top` show whole in `height` lines (at least one).
+  std::size_t rows_fitting(const View& view, std::size_t top, std::size_t height) const;
+  // The first row of a window of `height` lines whose last row is `last`.
+  std::size_t top_ending_at(const View& view, std::size_t last, std::size_t height) const;
 
   reader::Packet packet_;
   std::filesystem::path tag_file_;
@@ -139,6 +156,7 @@ class BrowserModel {
   double line_speed_ = 0;
   bool ascii_text_ = false;
   bool hide_empty_ = false;
+  bool whole_descriptions_ = false;
   std::optional<reader::NewFiles> new_files_;
   std::vector<std::uint32_t> files_since_;  // by area position - 1, with newer_
   std::optional<std::uint16_t> newer_;

@@ -18,6 +18,7 @@
 #include "reader/bad_packet.h"
 #include "reader/packet.h"
 #include "reader/search.h"
+#include "reader/new_files.h"
 #include "reader/state_file.h"
 #include "reader/tag_file.h"
 #include "reader/tag_origin.h"
@@ -133,6 +134,8 @@ reader::TagSet packet_tags(const Packet& packet, const std::filesystem::path& pa
 // One file a line (or one JSON object a line), written as it is made: the
 // first line comes at once and memory stays that of the packet.
 void print_files(const Packet& packet, const reader::FileList& list, bool json, const reader::TagSet& tags) {
+  // As the full screen marks them; it keeps the same record of the packets seen.
+  const reader::NewFiles news(packet, reader::StateFilePath());
   std::ostream& out = std::cout;
   if (json) {
     JsonList files(out);
@@ -143,7 +146,8 @@ void print_files(const Packet& packet, const reader::FileList& list, bool json, 
       for (const std::string_view line : packet.description(entry)) lines.push_back(json_text(line));
       files.add({{"area", entry.area}, {"area_name", area ? json_text(area->name) : ""},
                  {"name", json_text(entry.name)}, {"size", entry.size}, {"date", reader::DateText(entry.date)},
-                 {"tagged", tags.contains({entry.area, std::string(entry.name)})}, {"description", lines}});
+                 {"tagged", tags.contains({entry.area, std::string(entry.name)})},
+                 {"new", area && news.is_new(*area, entry)}, {"description", lines}});
     }
     return;
   }

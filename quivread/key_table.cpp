@@ -60,6 +60,7 @@ const Binding kBindings[] = {
     {Action::kTakeOffered, kAll, {Char('R')}, "R", "take back the tags another packet of the BBS left"},
     {Action::kSort, kListView, {Char('o')}, "o", "sort: by name, newest first, largest first, as listed"},
     {Action::kFilter, kAreasView | kListView, {Char('&')}, "&", "show only the rows that hold a text (empty: all)"},
+    {Action::kWholeDescriptions, kListView, {Char('v')}, "v", "every line of each description, or the first only"},
     {Action::kEmptyAreas, kAreasView, {Char('e')}, "e", "hide or show the areas without files"},
     {Action::kBack, kListView | kFileView, {Char('q'), kEsc, kLeftKey, Char('h'), kBs}, "q Esc Left h", "back to the view before"},
     {Action::kQuit, kAreasView, {Char('q'), Char('Q')}, "q Q", "quit (asking first when tags are not written)"},
@@ -72,11 +73,11 @@ const Binding kBindings[] = {
 // The key bar of each view, in order of need, within 80 columns; every key
 // is on the help screen.
 const std::initializer_list<const char*> kAreasBar = {
-    "?:help", "Enter:open", "/:search", "n:next", "d:date", "t:tags", "w:write", "q:quit"};
+    "?:help", "Enter:open", "/:find", "n:next", "d:date", "t:tags", "w:write", "q:quit"};
 const std::initializer_list<const char*> kListBar = {
-    "?:help", "Enter:open", "Space:tag", "/:search", "t:tags", "w:write", "q:back", "Q:quit"};
+    "?:help", "Enter:open", "Space:tag", "/:find", "v:full", "t:tags", "w:write", "q:back", "Q:quit"};
 const std::initializer_list<const char*> kFileBar = {
-    "?:help", "Space:tag", "/:search", "d:date", "t:tags", "w:write", "q:back", "Q:quit"};
+    "?:help", "Space:tag", "/:find", "d:date", "t:tags", "w:write", "q:back", "Q:quit"};
 
 }  // namespace
 

@@ -15,7 +15,8 @@ namespace quivread {
 enum class Action {
   kNone, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kOpen, kBack, kQuit,
   kTag, kTagAndDown, kSearch, kNextHit, kPreviousHit, kDate, kTags, kWrite,
-  kTakeOffered, kSpeed, kSort, kFilter, kEmptyAreas, kHelp, kRedraw, kSuspend,
+  kTakeOffered, kSpeed, kSort, kFilter, kEmptyAreas, kWholeDescriptions,
+  kHelp, kRedraw, kSuspend,
 };
 
 Action ActionFor(ViewKind view, const Key& key);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "machine/host/replace_file.h"
@@ -38,9 +37,11 @@ bool get_list(const std::string& in, std::size_t& at, std::vector<std::uint64_t>
 }
 
 std::optional<Seen> load(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+  file.seekg(0);
+  if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
   Seen seen;
   std::size_t at = 0;
   std::uint64_t newest = 0, has_before = 0;
@@ -94,15 +95,17 @@ std::uint64_t FileKey(std::string_view area_name, std::string_view file_name) {
 NewFiles::NewFiles(const Packet& packet, const std::filesystem::path& state_file) {
   const auto path = state_file.parent_path() / "seen" / hex(packet.bbs_name());
   try {
-    std::vector<std::uint64_t> mine;
-    for (const Area& area : packet.areas()) {
-      for (std::uint32_t i = 0; i < area.file_count; ++i) {
-        mine.push_back(FileKey(area.name, packet.file(area.first_record + i).name));
-      }
-    }
-    std::sort(mine.begin(), mine.end());
     Seen seen = load(path).value_or(Seen{});
     if (packet.written() > seen.newest) {
+      // Only a packet not seen before has its files' keys made: opening the
+      // newest again reads the record alone.
+      std::vector<std::uint64_t> mine;
+      for (const Area& area : packet.areas()) {
+        for (std::uint32_t i = 0; i < area.file_count; ++i) {
+          mine.push_back(FileKey(area.name, packet.file(area.first_record + i).name));
+        }
+      }
+      std::sort(mine.begin(), mine.end());
       // A newer packet: the newest so far becomes the one before.
       seen.has_before = seen.newest != 0;
       seen.before_files = std::move(seen.newest_files);

@@ -42,13 +42,34 @@ std::string Position(int row, int of) {
   return " " + std::to_string(row) + "/" + std::to_string(of) + "  Tags: ";
 }
 
-TEST(ReaderKeys, AsCallersHabitsHaveThemOnEveryTerminal) {
-  quiv_test::TempDir dir{"quivread-keys"};
-  const auto packet = dir / "pkt";
-  const quiv_test::PacketFiles files = quiv_test::LayOutPacket(LongPacket());
+void WritePacket(const std::filesystem::path& packet, const quiv_test::ExpectedPacket& expected) {
+  const quiv_test::PacketFiles files = quiv_test::LayOutPacket(expected);
   quiv_test::write_file_bytes(packet / "AREAS.DAT", files.areas_dat);
   quiv_test::write_file_bytes(packet / "FILES.DAT", files.files_dat);
   quiv_test::write_file_bytes(packet / "DESC.DAT", files.desc_dat);
+}
+
+// The reader on `packet` at 80 x 24, then resized as `setting` asks.
+std::unique_ptr<quiv_test::Utf8Terminal> OpenAs(const Setting& setting, const std::filesystem::path& packet,
+                                                const std::filesystem::path& state) {
+  quiv_test::DoorOptions options;
+  options.program = quiv_test::ReaderBinary();
+  options.args = {packet.string()};
+  options.env = setting.env;
+  options.env["XDG_STATE_HOME"] = state.string();
+  auto terminal = std::make_unique<quiv_test::Utf8Terminal>(options, 24, 80);
+  EXPECT_TRUE(terminal->wait_for("?:help")) << terminal->screen().dump();
+  if (setting.rows != 24) {
+    terminal->resize(setting.rows, setting.cols);
+    EXPECT_TRUE(terminal->wait_for("?:help")) << terminal->screen().dump();
+  }
+  return terminal;
+}
+
+TEST(ReaderKeys, AsCallersHabitsHaveThemOnEveryTerminal) {
+  quiv_test::TempDir dir{"quivread-keys"};
+  const auto packet = dir / "pkt";
+  WritePacket(packet, LongPacket());
 
   const Setting settings[] = {
       {"xterm, UTF-8", {}},
@@ -58,17 +79,9 @@ TEST(ReaderKeys, AsCallersHabitsHaveThemOnEveryTerminal) {
   };
   for (const Setting& setting : settings) {
     SCOPED_TRACE(setting.what);
-    quiv_test::DoorOptions options;
-    options.program = quiv_test::ReaderBinary();
-    options.args = {packet.string()};
-    options.env = setting.env;
-    options.env["XDG_STATE_HOME"] = (dir / setting.what).string();
-    quiv_test::Utf8Terminal terminal(options, 24, 80);
-    ASSERT_TRUE(terminal.wait_for("?:help")) << terminal.screen().dump();
-    if (setting.rows != 24) {
-      terminal.resize(setting.rows, setting.cols);
-      ASSERT_TRUE(terminal.wait_for("?:help")) << terminal.screen().dump();
-    }
+    const auto opened = OpenAs(setting, packet, dir / setting.what);
+    ASSERT_FALSE(HasFailure());
+    quiv_test::Utf8Terminal& terminal = *opened;
     const int page = setting.rows - 4;
     const Step steps[] = {
         {"\r", "| Area 1: Many"},
@@ -106,6 +119,104 @@ TEST(ReaderKeys, AsCallersHabitsHaveThemOnEveryTerminal) {
       EXPECT_LE(terminal.row(setting.rows).size(), static_cast<std::size_t>(setting.cols));
     }
     terminal.type("n");
+    EXPECT_EQ(terminal.process().wait_exit(), 0);
+  }
+}
+
+// Area 1 with 30 files whose third description line holds "needle".
+quiv_test::ExpectedPacket NeedlePacket() {
+  quiv_test::ExpectedPacket packet;
+  packet.caller_name = "John Caller";
+  packet.bbs_name = "Star-Base-BBS";
+  packet.areas = {{"Hay", true, true}};
+  for (int i = 1; i <= 30; ++i) {
+    char name[16], line[32];
+    std::snprintf(name, sizeof name, "F%02d.ZIP", i);
+    std::snprintf(line, sizeof line, "holds the needle %02d", i);
+    packet.entries.push_back({name, 1000u * i, (44 << 9) | (3 << 5) | 5, 1, {"File number", "made in 1994", line}});
+  }
+  return packet;
+}
+
+// Rows of several screen lines: a search's matching line under each hit,
+// and every description line under each row while v shows them whole. The
+// pages, the position and the marked text must follow the lines.
+TEST(ReaderKeys, HitsAndWholeDescriptionsTakeTheirLines) {
+  quiv_test::TempDir dir{"quivread-lines"};
+  const auto packet = dir / "pkt";
+  WritePacket(packet, NeedlePacket());
+
+  const Setting settings[] = {{"80 x 24", {}}, {"after a resize to 100 x 30", {}, 30, 100}};
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.what);
+    const auto opened = OpenAs(setting, packet, dir / setting.what);
+    ASSERT_FALSE(HasFailure());
+    quiv_test::Utf8Terminal& terminal = *opened;
+    const int page = setting.rows - 4;
+    const int hits = page / 2, whole = page / 3;  // rows a page holds
+    auto hit = [](int n) {
+      char text[64];
+      std::snprintf(text, sizeof text, "      1  F%02d.ZIP", n);
+      return std::string(text);
+    };
+    auto under = [](std::size_t column, int n) {
+      char text[32];
+      std::snprintf(text, sizeof text, "holds the needle %02d", n);
+      return std::string(column, ' ') + text;
+    };
+    const std::string made = std::string(43, ' ') + "made in 1994";
+    struct Lines {
+      std::string keys;
+      std::string waits;  // a text some row must show
+      int row;            // and the text this row must start with
+      std::string starts;
+      int bar_row = 0;    // the row under the bar, when checked
+    };
+    const Lines steps[] = {
+        {"/needle\r", "30 files hold \"needle\".", 3, hit(1), 3},
+        {"", Position(1, 30), 4, under(43, 1)},
+        {"\x1b[6~", Position(1 + hits, 30), 3, hit(1 + hits), 3},  // a page of hits
+        {"", Position(1 + hits, 30), 4, under(43, 1 + hits)},
+        {"b", Position(1, 30), 3, hit(1), 3},
+        {"G", Position(30, 30), 3, hit(31 - hits), 1 + 2 * hits},
+        {"", Position(30, 30), 2 + 2 * hits, under(43, 30)},
+        {"v", "Descriptions shown whole.", 3, hit(31 - whole), 3 * whole},
+        {"", Position(30, 30), 4, made},
+        {"", Position(30, 30), 5, under(43, 31 - whole)},
+        {"g\x06", Position(1 + whole, 30), 3, hit(1 + whole), 3},  // a page of whole rows
+        {"k", Position(whole, 30), 3, hit(whole), 3},
+        {"v", "First description lines only.", 3, hit(whole), 3},
+        {"", Position(whole, 30), 4, under(43, whole)},
+        {"q\r", "| Area 1: Hay", 3, "  F01.ZIP", 3},  // a list without the search's lines
+        {"", "| Area 1: Hay", 4, "  F02.ZIP"},
+        {"v", "Descriptions shown whole.", 4, std::string(36, ' ') + "made in 1994"},
+        {"", "| Area 1: Hay", 6, "  F02.ZIP"},
+        {"\x1b[6~", Position(1 + whole, 30), 3, "  F" + std::string(1 + whole < 10 ? "0" : "") +
+                                                     std::to_string(1 + whole) + ".ZIP", 3},
+        {"", " v:full ", 3, "  F"},  // in the key bar
+        {"?\x1b[6~", "  v                     every line of each description, or the first only", 1, " quivread | Help"},
+        {"q", "| Area 1: Hay", 3, "  F"},
+    };
+    for (const Lines& step : steps) {
+      SCOPED_TRACE(step.keys + " " + step.waits);
+      terminal.type(step.keys);
+      ASSERT_TRUE(terminal.wait_for(step.waits)) << terminal.screen().dump();
+      EXPECT_EQ(terminal.row(step.row).rfind(step.starts, 0), 0u) << terminal.screen().dump();
+      if (step.bar_row) {
+        EXPECT_TRUE(terminal.wait_for_reverse(step.bar_row, 3)) << terminal.screen().dump();
+      }
+      EXPECT_LE(terminal.row(setting.rows).size(), static_cast<std::size_t>(setting.cols));
+    }
+    terminal.type("/needle 07\r");
+    ASSERT_TRUE(terminal.wait_for("1 file holds \"needle 07\".")) << terminal.screen().dump();
+    // Still whole: the match marked on its own line of the description.
+    EXPECT_EQ(terminal.row(5), under(43, 7)) << terminal.screen().dump();
+    const auto& screen = terminal.screen();
+    EXPECT_FALSE(screen.cell(5, 53).bold);
+    EXPECT_TRUE(screen.cell(5, 54).bold && screen.cell(5, 62).bold);
+    EXPECT_FALSE(screen.cell(5, 63).bold);
+    EXPECT_FALSE(screen.cell(4, 50).bold);
+    terminal.type("Q");
     EXPECT_EQ(terminal.process().wait_exit(), 0);
   }
 }

@@ -48,7 +48,7 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   EXPECT_EQ(Row(2), "  Area  Chosen  Files  Tagged  Name");
   EXPECT_EQ(Row(3), "     1  yes         2          Utilities");
   EXPECT_EQ(Row(4), "     2              0          Empty");
-  EXPECT_EQ(Row(24), " ?:help  Enter:open  /:search  n:next  d:date  t:tags  w:write  q:quit");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  /:find  n:next  d:date  t:tags  w:write  q:quit");
   EXPECT_TRUE(BarOn(3));
 
   Press(Key::kDown);
@@ -59,7 +59,7 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   // One area: no area column.
   EXPECT_EQ(Row(2), "  Name            Size  Date        Description");
   EXPECT_EQ(Row(3), "  TETRIS.ZIP       900  2024-03-06  Falling blocks");
-  EXPECT_EQ(Row(24), " ?:help  Enter:open  Space:tag  /:search  t:tags  w:write  q:back  Q:quit");
+  EXPECT_EQ(Row(24), " ?:help  Enter:open  Space:tag  /:find  v:full  t:tags  w:write  q:back  Q:quit");
   Type(" ");
   ASSERT_TRUE(WaitFor("Tags: 1 (not written)")) << screen().dump();
   EXPECT_EQ(Row(3).rfind("* TETRIS.ZIP", 0), 0u) << screen().dump();
@@ -71,7 +71,8 @@ TEST_F(ReaderOnATerminal, MoveSearchTagAndWrite) {
   EXPECT_NE(Row(23).find("2 files hold \"LiSt\"."), std::string::npos) << screen().dump();
   EXPECT_EQ(Row(2), "   Area  Name            Size  Date        Description");
   EXPECT_EQ(Row(3).rfind("      1  LIST92.ZIP", 0), 0u);
-  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists", 0), 0u);
+  EXPECT_EQ(Row(4).rfind("      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g", 0), 0u);
+  EXPECT_EQ(Row(5), std::string(43, ' ') + "compresses, tests and lists \x84rchives");  // the line that matched
   Press(Key::kEnd);
   ASSERT_TRUE(WaitForBar(4));
   Press(Key::kEnter);  // the whole description
@@ -219,13 +220,13 @@ TEST_F(ReaderOnATerminal, SearchShowsTheMatchingLineAndReplacesTheLast) {
   Open();
   Type("/COMPRESSES\r");
   ASSERT_TRUE(WaitFor("1 file holds \"COMPRESSES\".")) << screen().dump();
-  // The line that holds it, not the first (its list's indent trimmed), with
-  // the text marked.
-  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09  compresses, tests and lists \x84rchives")
-      << screen().dump();
-  EXPECT_FALSE(screen().cell(3, 43).bold);
-  EXPECT_TRUE(screen().cell(3, 44).bold && screen().cell(3, 53).bold);
-  EXPECT_FALSE(screen().cell(3, 54).bold);
+  // The hit's row as in a list, and under it the line that holds the text
+  // (its list's indent trimmed), the text marked.
+  EXPECT_EQ(Row(3), "      1  PKZ204G.EXE     2.0M  2023-01-09  PKZIP 2.04g") << screen().dump();
+  EXPECT_EQ(Row(4), std::string(43, ' ') + "compresses, tests and lists \x84rchives") << screen().dump();
+  EXPECT_FALSE(screen().cell(4, 43).bold);
+  EXPECT_TRUE(screen().cell(4, 44).bold && screen().cell(4, 53).bold);
+  EXPECT_FALSE(screen().cell(4, 54).bold);
 
   // In an area, / searches that area; Tab in the prompt, every area.
   Press(Key::kEscape);

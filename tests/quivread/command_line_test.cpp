@@ -58,9 +58,9 @@ TEST_F(QuivreadCommand, AreasAndFilesAsJson) {
   EXPECT_EQ(result.stdout_text,
             "[\n"
             "  {\"area\":1,\"area_name\":\"Utilities\",\"name\":\"LIST92.ZIP\",\"size\":61234,"
-            "\"date\":\"2024-03-05\",\"tagged\":false,\"description\":[\"Buerg's LIST viewer\"]},\n"
+            "\"date\":\"2024-03-05\",\"tagged\":false,\"new\":false,\"description\":[\"Buerg's LIST viewer\"]},\n"
             "  {\"area\":1,\"area_name\":\"Utilities\",\"name\":\"PKZ204G.EXE\",\"size\":2097152,"
-            "\"date\":\"2023-01-09\",\"tagged\":true,"
+            "\"date\":\"2023-01-09\",\"tagged\":true,\"new\":false,"
             "\"description\":[\"PKZIP 2.04g\",\"  compresses, tests and lists \xC3\xA4rchives\"]}\n"
             "]\n");
   result = run({"search", "PKT", "\xC3\x84RCHIVES", "--json"});  // typed in UTF-8

@@ -175,6 +175,13 @@ TEST_F(TagGuards, FilesNewSinceThePreviousPacketAreMarked) {
     EXPECT_EQ(terminal->row(4).rfind(" +NEWGAME.ZIP", 0), 0u) << dump();
     Quit();
   }
+  // The command line's JSON says the same.
+  const auto listed = Command({"files", "--json", packet.string(), "--area", "3"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.stderr_text;
+  EXPECT_NE(listed.stdout_text.find("\"name\":\"TETRIS.ZIP\",\"size\":900,\"date\":\"2024-03-06\",\"tagged\":false,\"new\":false"),
+            std::string::npos) << listed.stdout_text;
+  EXPECT_NE(listed.stdout_text.find("\"name\":\"NEWGAME.ZIP\",\"size\":100,\"date\":\"2024-03-12\",\"tagged\":false,\"new\":true"),
+            std::string::npos) << listed.stdout_text;
 }
 
 }  // namespace
