@@ -6,7 +6,11 @@
  * Everything else (open, read, write, readdir, ...) passes straight through
  * to SOURCE. The kernel keeps a looked-up name for entry_timeout (the
  * benchmark passes its own), so a file costs one delay per scan, as on NFS.
- * Unmount with `fusermount3 -u MOUNTPOINT`. */
+ * Unmount with `fusermount3 -u MOUNTPOINT`.
+ *
+ * The requests it has answered so far are read from the file
+ * "/.latency_fs_counts" of the mount, never listed and never counted:
+ * "lookups N opens N reads N releases N" (lookups with getattrs). */
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
 
@@ -27,6 +31,15 @@
 static int source_fd = -1;
 static long delay_ns = 0;
 
+static const char counts_path[] = "/.latency_fs_counts";
+static unsigned long lookups, opens, reads, releases; /* atomically added */
+#define COUNT(counter) __atomic_add_fetch(&(counter), 1, __ATOMIC_RELAXED)
+#define FETCH(counter) __atomic_load_n(&(counter), __ATOMIC_RELAXED)
+/* The counts file's handle: no descriptor of the source has it. */
+#define COUNTS_FH ((uint64_t)-1)
+
+static int is_counts(const char *path) { return strcmp(path, counts_path) == 0; }
+
 /* FUSE paths start with "/": relative to the source directory. */
 static const char *rel(const char *path) { return path[1] ? path + 1 : "."; }
 
@@ -44,6 +57,13 @@ static void *lat_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
 }
 
 static int lat_getattr(const char *path, struct stat *st, struct fuse_file_info *fi) {
+  if (is_counts(path)) {
+    memset(st, 0, sizeof *st);
+    st->st_mode = S_IFREG | 0444;
+    st->st_nlink = 1;
+    return 0;
+  }
+  COUNT(lookups);
   delay();
   if (fi) return fstat((int)fi->fh, st) == 0 ? 0 : -errno;
   return fstatat(source_fd, rel(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
@@ -76,6 +96,12 @@ static int lat_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t 
 }
 
 static int lat_open(const char *path, struct fuse_file_info *fi) {
+  if (is_counts(path)) {
+    fi->fh = COUNTS_FH;
+    fi->direct_io = 1; /* every read asks again, whatever size getattr said */
+    return 0;
+  }
+  COUNT(opens);
   const int fd = openat(source_fd, rel(path), fi->flags & ~O_NOFOLLOW);
   if (fd < 0) return -errno;
   fi->fh = (uint64_t)fd;
@@ -92,6 +118,16 @@ static int lat_create(const char *path, mode_t mode, struct fuse_file_info *fi) 
 static int lat_read(const char *path, char *buf, size_t size, off_t offset,
                     struct fuse_file_info *fi) {
   (void)path;
+  if (fi->fh == COUNTS_FH) {
+    char text[160];
+    const int length = snprintf(text, sizeof text, "lookups %lu opens %lu reads %lu releases %lu\n",
+                                FETCH(lookups), FETCH(opens), FETCH(reads), FETCH(releases));
+    if (offset >= length) return 0;
+    const size_t n = (size_t)(length - offset) < size ? (size_t)(length - offset) : size;
+    memcpy(buf, text + offset, n);
+    return (int)n;
+  }
+  COUNT(reads);
   const ssize_t n = pread((int)fi->fh, buf, size, offset);
   return n < 0 ? -errno : (int)n;
 }
@@ -118,6 +154,8 @@ static int lat_unlink(const char *path) {
 
 static int lat_release(const char *path, struct fuse_file_info *fi) {
   (void)path;
+  if (fi->fh == COUNTS_FH) return 0;
+  COUNT(releases);
   close((int)fi->fh);
   return 0;
 }

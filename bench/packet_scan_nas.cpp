@@ -5,7 +5,9 @@
 // directory would. Rows: the floor (sequential, see scan_measures.h), the
 // door's sequential scan, and the door with its look-ahead pool, which a
 // network mount gets by itself; the ratio is against the floor on the same
-// mount. Where FUSE cannot be had it says so on one line and exits 0.
+// mount, and each row has the requests of one area that the mount answered
+// (lookups with getattrs, opens, reads, releases). Where FUSE cannot be had
+// it says so on one line and exits 0.
 //
 //   packet_scan_nas [--areas N] [--files M] [--delay-us D] [--runs R] [--dir DIR]
 //                   [--no-sequential] [--read-only] [--method FBBS|FDB]
@@ -56,6 +58,25 @@ std::string fuse_unavailable() {
   close(fd);
   return "";
 #endif
+}
+
+// The requests latency_fs has answered so far (see latency_fs.c).
+struct Requests {
+  double lookups = 0, opens = 0, reads = 0, releases = 0;
+};
+
+Requests read_requests(const fs::path& point) {
+  Requests requests;
+  // Its size reads as 0: read until the end.
+  char text[256] = {};
+  const int fd = open((point / ".latency_fs_counts").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return requests;
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return requests;
+  std::sscanf(text, "lookups %lf opens %lf reads %lf releases %lf", &requests.lookups,
+              &requests.opens, &requests.reads, &requests.releases);
+  return requests;
 }
 
 class Mount {
@@ -160,29 +181,42 @@ int main(int argc, char** argv) {
         const Paths paths{dir / "mnt", out};
         std::printf("%d areas x %d files on latency_fs%s, %d us per lookup, best of %d\n", areas,
                     files, read_only ? " (read-only)" : "", delay_us, runs);
-        std::printf("%-12s %9s %9s %8s %9s\n", "method", "floor", "door", "ratio", "door KB");
+        std::printf("%-12s %9s %9s %8s %9s   %s\n", "method", "floor", "door", "ratio", "door KB",
+                    "per area: lookups opens reads releases");
+        // The best of `runs`, and the requests of one area in one run.
+        struct Row {
+          Measure measure;
+          Requests per_area;
+        };
+        auto measure = [&](const std::string& what) {
+          const Requests before = read_requests(paths.root);
+          Row row{run_child(what, paths, areas, 999, runs, kEntryTimeout), {}};
+          const Requests after = read_requests(paths.root);
+          const double n = static_cast<double>(areas) * runs;
+          row.per_area = {(after.lookups - before.lookups) / n, (after.opens - before.opens) / n,
+                          (after.reads - before.reads) / n, (after.releases - before.releases) / n};
+          return row;
+        };
         // The first scan on a fresh mount is slower than the rest however it
         // looks files up (the mount's own threads and caches start up): one
         // untimed.
         run_child("door-FBBS-" + std::to_string(kPoolThreads), paths, areas, 999, 1);
         for (const std::string& method : methods) {
           // The door first: the floor writes its records again.
-          const Measure pool = run_child("door-" + method + "-" + std::to_string(kPoolThreads),
-                                         paths, areas, 999, runs, kEntryTimeout);
-          const Measure floor =
-              run_child("floor-" + method, paths, areas, 999, runs, kEntryTimeout);
-          auto print = [&](const std::string& label, const Measure& door) {
-            std::printf("%-12s %8.2fs %8.2fs %7.3fx %9ld\n", label.c_str(), floor.seconds,
-                        door.seconds, door.seconds / floor.seconds, door.peak_kb);
+          const Row pool = measure("door-" + method + "-" + std::to_string(kPoolThreads));
+          const Row floor = measure("floor-" + method);
+          auto print = [&](const std::string& label, const Row& door) {
+            const Requests& r = door.per_area;
+            std::printf("%-12s %8.2fs %8.2fs %7.3fx %9ld   %7.1f %5.1f %5.1f %8.1f\n",
+                        label.c_str(), floor.measure.seconds, door.measure.seconds,
+                        door.measure.seconds / floor.measure.seconds, door.measure.peak_kb,
+                        r.lookups, r.opens, r.reads, r.releases);
             std::fflush(stdout);
           };
-          if (sequential || method == "FDB") {
-            print(method,
-                  run_child("door-" + method + "-1", paths, areas, 999, runs, kEntryTimeout));
-          }
+          print(method + " floor", floor);
+          if (sequential || method == "FDB") print(method, measure("door-" + method + "-1"));
           // Left to itself the door finds the mount and takes its pool.
-          print(method + " auto",
-                run_child("door-" + method + "-0", paths, areas, 999, runs, kEntryTimeout));
+          print(method + " auto", measure("door-" + method + "-0"));
           print(method + " pool", pool);
         }
         // A hang-up signal 200 ms into the pool's scan: the time until

@@ -2,6 +2,7 @@
 // byte for byte with what the fixture says they must hold.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -366,6 +367,19 @@ std::size_t ThreadCount() {
       std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
+// The threads left once the joined ones are gone: a joined thread can stay
+// in /proc/self/task a moment after its join has returned, so a count above
+// `expected` is asked again for up to a second; one that outlives its scan
+// stays.
+std::size_t ThreadCountAfterJoins(std::size_t expected) {
+  std::size_t count = ThreadCount();
+  for (int i = 0; i < 1000 && count > expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = ThreadCount();
+  }
+  return count;
+}
+
 // The look-ahead threads change when files are looked up, never what the
 // packet holds: the same bytes, the same find data block, the same progress
 // line as the sequential scan, with files and lists missing, a file database
@@ -394,7 +408,7 @@ TEST_F(ScanTest, LookAheadPacketIsTheSequentialOne) {
         EXPECT_TRUE(pooled == sequential);
         EXPECT_EQ(state_->find_data.bytes, block.bytes);
         EXPECT_EQ(screen_text(12, 5, 70), progress);
-        EXPECT_EQ(ThreadCount(), threads_before);  // none outlives its scan
+        EXPECT_EQ(ThreadCountAfterJoins(threads_before), threads_before);  // none outlives its scan
       }
     }
   }
@@ -431,7 +445,7 @@ TEST_F(ScanTest, HangUpStopsTheScan) {
       for (int k = 1; k <= kAreaCount; ++k) {
         ASSERT_EQ(stopped.areas_dat.substr((k + 1) * 255 + 246, 8), std::string(8, '\0')) << k;
       }
-      EXPECT_EQ(ThreadCount(), threads_before);
+      EXPECT_EQ(ThreadCountAfterJoins(threads_before), threads_before);
     }
   }
 }
