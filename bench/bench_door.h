@@ -103,8 +103,11 @@ class BenchDoor {
 
   // Reads the caller's line until `marker` has arrived after the bytes read
   // so far were forgotten; returns the time it arrived, or nothing on timeout.
+  // `first`, when given, is when the first byte after the call arrived.
   bool wait_for(std::string_view marker, int timeout_ms, Clock::time_point* arrival = nullptr,
-                int* reads = nullptr) {
+                int* reads = nullptr, Clock::time_point* first = nullptr) {
+    bool any = !received_.empty();
+    if (any && first) *first = Clock::now();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (received_.find(marker) == std::string::npos) {
       const auto left =
@@ -120,6 +123,8 @@ class BenchDoor {
         char buffer[4096];
         const ssize_t n = read(line_.master, buffer, sizeof buffer);
         if (n > 0) {
+          if (!any && first) *first = Clock::now();
+          any = true;
           received_.append(buffer, static_cast<std::size_t>(n));
           if (reads) ++*reads;
         }
