@@ -15,6 +15,7 @@
 #include "areas_tool/pcboard_list.h"
 #include "areas_tool/stored_text.h"
 #include "areas_tool/sysop_list.h"
+#include "door/text.h"
 #include "machine/dos/path.h"
 #include "machine/host/replace_file.h"
 
@@ -105,7 +106,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
   std::map<std::string, const HostFile*> by_dos_name;
   for (const HostFile& file : contents.files) by_dos_name.emplace(file.dos_name, &file);
   const ListedName find = [&by_dos_name](std::string_view name) -> std::optional<std::string> {
-    const auto at = by_dos_name.find(UpperAscii(name));
+    const auto at = by_dos_name.find(door::UpperCaseAscii(name));
     if (at == by_dos_name.end()) return std::nullopt;
     return at->first;
   };
@@ -144,7 +145,7 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
     if (!diz.stopped.empty()) update.warnings.push_back(file.host_name + ": " + diz.stopped);
     ListedFile listed_file{file.dos_name, DizLines(diz.text.value_or(""))};
     if (listed_file.lines.empty()) {
-      if (const auto described = descript_ion.find(UpperAscii(file.host_name));
+      if (const auto described = descript_ion.find(door::UpperCaseAscii(file.host_name));
           described != descript_ion.end()) {
         listed_file.lines = {described->second};
       }

@@ -1,6 +1,7 @@
 #include "areas_tool/descriptions.h"
 
 #include "areas_tool/stored_text.h"
+#include "door/text.h"
 
 namespace areas_tool {
 namespace {
@@ -60,7 +61,7 @@ std::map<std::string, std::string> ParseDescriptIon(std::string_view text) {
     std::string description =
         TrimTrailing(WithoutControlBytes(StoredText(line.substr(0, line.find(kDescriptIonEnd)))));
     if (description.empty()) continue;
-    const auto [at, added] = descriptions.try_emplace(UpperAscii(name), description);
+    const auto [at, added] = descriptions.try_emplace(door::UpperCaseAscii(name), description);
     if (!added) at->second += " " + description;
   }
   return descriptions;

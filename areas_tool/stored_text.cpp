@@ -63,14 +63,6 @@ std::string WithoutControlBytes(std::string_view text) {
   return kept;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string Printable(std::string_view text) {
   std::string shown;
   for (std::size_t i = 0; i < text.size();) {

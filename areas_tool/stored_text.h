@@ -15,9 +15,6 @@ std::string StoredText(std::string_view text);
 // A TAB becomes a blank; other control bytes (below 20 hex, and 7F) go.
 std::string WithoutControlBytes(std::string_view text);
 
-// ASCII letters upper-cased, as DOS compares names.
-std::string UpperAscii(std::string_view text);
-
 // Control bytes written as \xNN, for a line to the sysop's terminal.
 std::string Printable(std::string_view text);
 

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/dos/path.h"
 #include "tools/sample_bbs/auto_caller.h"
 #include "tools/sample_bbs/caller_terminal.h"
 #include "tools/sample_bbs/fuzz_seeds.h"
@@ -104,19 +105,13 @@ Arguments parse(std::span<char*> words) {
   return arguments;
 }
 
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 void print_environment(const sample_bbs::SampleBbs& bbs) {
-  for (const auto& [name, value] : bbs.environment) std::cout << "export " << name << "=" << shell_quote(value) << "\n";
+  for (const auto& [name, value] : bbs.environment) std::cout << "export " << name << "=" << machine::shell_quote(value) << "\n";
 }
 
 void print_command(const sample_bbs::SampleBbs& bbs) {
-  std::cout << "cd " << shell_quote(bbs.cwd.string()) << " && quivdoor";
-  for (const auto& arg : bbs.door_args) std::cout << " " << shell_quote(arg);
+  std::cout << "cd " << machine::shell_quote(bbs.cwd.string()) << " && quivdoor";
+  for (const auto& arg : bbs.door_args) std::cout << " " << machine::shell_quote(arg);
   std::cout << "\n";
 }
 

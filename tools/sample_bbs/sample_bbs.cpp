@@ -1,5 +1,6 @@
 #include "tools/sample_bbs/sample_bbs.h"
 
+#include "machine/dos/path.h"
 #include "tools/sample_bbs/file_database.h"
 #include "tools/sample_bbs/host_files.h"
 
@@ -47,18 +48,6 @@ esac
 std::string upper(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
 }
 
 std::string list_line(const FileSpec& file) {
@@ -143,7 +132,7 @@ SampleBbs DescribeSampleBbs(const fs::path& root, const SampleOptions& options) 
   bbs.node_dir_dos = options.node_dir;
   bbs.door_args = {options.node_dir, options.node};
 
-  const std::string line_script = shell_quote((bbs.cwd / "line.sh").string());
+  const std::string line_script = machine::shell_quote((bbs.cwd / "line.sh").string());
   bbs.config.method = options.method;
   // With a stdio line every command's output is the caller's line: 7-Zip's
   // own output goes nowhere.
