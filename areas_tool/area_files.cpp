@@ -105,7 +105,16 @@ AreaUpdate UpdateAreaFiles(const fs::path& directory, const AreaOptions& options
   const DirectoryContents contents = ReadDirectory(directory, warnings);
   std::map<std::string, const HostFile*> by_dos_name;
   for (const HostFile& file : contents.files) by_dos_name.emplace(file.dos_name, &file);
-  const ListedName find = [&by_dos_name](std::string_view name) -> std::optional<std::string> {
+  // The list itself and DESCRIPT.ION are files of the area too (the door
+  // lists them when the list names them), though never added as new ones.
+  const auto own_file = [&contents](std::string_view name) {
+    for (const auto& own : {contents.files_bbs_name, contents.descript_ion_name}) {
+      if (own && machine::dos_names_equal(name, *own)) return true;
+    }
+    return false;
+  };
+  const ListedName find = [&](std::string_view name) -> std::optional<std::string> {
+    if (own_file(name)) return door::UpperCaseAscii(name);
     const auto at = by_dos_name.find(door::UpperCaseAscii(name));
     if (at == by_dos_name.end()) return std::nullopt;
     return at->first;

@@ -153,6 +153,29 @@ TEST_F(AreaFilesTest, TheSysopsOwnListIsKeptLineForLine) {
   EXPECT_EQ(read_file_bytes(List()), pruned);
 }
 
+// A list that names itself and the DESCRIPT.ION beside it, as the list of a
+// public collection of DOS documents does ("files.bbs    Description File"):
+// both are files of the area, so --prune keeps their entries.
+TEST_F(AreaFilesTest, PruneKeepsTheEntriesOfTheListsOwnFiles) {
+  fs::create_directories(Dir());
+  const std::string sysop_list =
+      "DNS          Domain Name Service\n"
+      "GONE.DOC     Taken off line\n"
+      "descript.ion Descriptions for the file manager\n"
+      "files.bbs    Description File\n";
+  write_file_bytes(List(), sysop_list);
+  write_file_bytes(Dir() / "DNS", "x");
+  write_file_bytes(Dir() / "DESCRIPT.ION", "DNS Domain Name Service\r\n");
+  AreaOptions prune;
+  prune.prune = true;
+  const AreaUpdate update = UpdateAreaFiles(Dir(), prune);
+  ASSERT_EQ(update.result, AreaResult::kWritten);
+  EXPECT_EQ(update.files, 3u);
+  std::string kept = sysop_list;
+  kept.erase(kept.find("GONE.DOC"), std::string("GONE.DOC     Taken off line\n").size());
+  EXPECT_EQ(read_file_bytes(List()), kept);
+}
+
 // A list left by PCBoard: read into RemoteAccess's lines when asked, the
 // first time the area is written; without the option nothing changes.
 TEST_F(AreaFilesTest, APcboardListImportedOnRequest) {
