@@ -24,8 +24,12 @@ bool LooksLikeEntry(const packet::FbbsFileLine& line) {
 
 }  // namespace
 
-KeptList KeepSysopList(std::string_view text, const ListedName& find, bool prune) {
+KeptList KeepSysopList(std::string_view whole, const ListedName& find, bool prune) {
   KeptList kept;
+  // The door reads up to the first ^Z: what follows it is kept as it is and
+  // lists nothing.
+  std::string_view text = whole.substr(0, whole.find(kDosEndOfFile));
+  const std::string_view after_end = whole.substr(text.size());
   packet::FbbsFileLine parsed;
   const packet::FbbsFind found = [&](std::string_view name) -> std::optional<packet::FoundFile> {
     std::optional<std::string> listed = find(name);
@@ -52,6 +56,7 @@ KeptList KeepSysopList(std::string_view text, const ListedName& find, bool prune
       kept.text += line;
     }
   }
+  kept.text += after_end;
   return kept;
 }
 

@@ -22,7 +22,8 @@ struct KeptList {
   std::size_t pruned = 0;      // entries dropped
 };
 
-// Reads the list as the door does. With `prune`, an entry whose file is gone
+// Reads the list as the door does, up to its first ^Z (what follows stays as
+// it is and lists nothing). With `prune`, an entry whose file is gone
 // (a file line whose first word is a DOS name with an extension, and the
 // continuation lines after it) is dropped; nothing else ever is.
 KeptList KeepSysopList(std::string_view text, const ListedName& find, bool prune);

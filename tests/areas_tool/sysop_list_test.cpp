@@ -51,6 +51,23 @@ TEST(SysopList, EveryLineKeptAndTheListedFilesFound) {
   EXPECT_EQ(pruned.listed, kept.listed);
 }
 
+// The door reads a list up to its ^Z (the DOS end of file, and the padding
+// of lists copied from CP/M): a file named only after it is no entry, so it
+// is added as a new one, and nothing after it is pruned.
+TEST(SysopList, NothingAfterTheDosEndOfFileCounts) {
+  const std::string list = "A.ZIP        a\r\n\x1A\r\nB.ZIP        after the end\r\nGONE.ZIP     gone\r\n\x1A\x1A";
+  const ListedName find = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "A.ZIP" || name == "B.ZIP") return std::string(name);
+    return std::nullopt;
+  };
+  for (const bool prune : {false, true}) {
+    const KeptList kept = KeepSysopList(list, find, prune);
+    EXPECT_EQ(kept.text, list);
+    EXPECT_EQ(kept.listed, std::set<std::string>{"A.ZIP"});
+    EXPECT_EQ(kept.pruned, 0u);
+  }
+}
+
 TEST(SysopList, EntriesAddedAtTheEnd) {
   struct Case {
     const char* label;
