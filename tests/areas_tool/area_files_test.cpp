@@ -153,26 +153,31 @@ TEST_F(AreaFilesTest, TheSysopsOwnListIsKeptLineForLine) {
   EXPECT_EQ(read_file_bytes(List()), pruned);
 }
 
-// A list that names itself and the DESCRIPT.ION beside it, as the list of a
-// public collection of DOS documents does ("files.bbs    Description File"):
-// both are files of the area, so --prune keeps their entries.
+// Real lines: a list that names itself (ogamespec/SuperHackerDocs, a
+// collection of DOS documents: "files.bbs    Description File") and the
+// DESCRIPT.ION beside it; a header and an entry of a file not on the disc
+// from Walnut Creek's CP/M CD-ROM (jblang/walnut-cpm). The list and
+// DESCRIPT.ION are files of the area, so --prune keeps their entries.
 TEST_F(AreaFilesTest, PruneKeepsTheEntriesOfTheListsOwnFiles) {
   fs::create_directories(Dir());
+  const std::string gone = "ZMO-1805.Z80 \r\n";
   const std::string sysop_list =
-      "DNS          Domain Name Service\n"
-      "GONE.DOC     Taken off line\n"
-      "descript.ion Descriptions for the file manager\n"
-      "files.bbs    Description File\n";
+      " CP/M CDROM, Sep. 1994.  Walnut Creek CDROM.\r\n" + gone +
+      "ZMO-1805.ZZ0 ZMP Overlay -- SB180-FX\r\n"
+      "DNS          Domain Name Service\r\n"
+      "descript.ion Descriptions for the file manager\r\n"
+      "files.bbs    Description File\r\n";
   write_file_bytes(List(), sysop_list);
+  write_file_bytes(Dir() / "ZMO-1805.ZZ0", "x");
   write_file_bytes(Dir() / "DNS", "x");
   write_file_bytes(Dir() / "DESCRIPT.ION", "DNS Domain Name Service\r\n");
   AreaOptions prune;
   prune.prune = true;
   const AreaUpdate update = UpdateAreaFiles(Dir(), prune);
   ASSERT_EQ(update.result, AreaResult::kWritten);
-  EXPECT_EQ(update.files, 3u);
+  EXPECT_EQ(update.files, 4u);
   std::string kept = sysop_list;
-  kept.erase(kept.find("GONE.DOC"), std::string("GONE.DOC     Taken off line\n").size());
+  kept.erase(kept.find(gone), gone.size());
   EXPECT_EQ(read_file_bytes(List()), kept);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 
 namespace packet {
@@ -204,6 +205,124 @@ TEST(FbbsList, EntriesAndHeldBackLines) {
       EXPECT_EQ(entries[i].lines, expected[i].lines);
     }
     EXPECT_EQ(reads_after_end, 1);
+  }
+}
+
+
+// Lines of real lists of the time, each read against the files its
+// directory held, with the entries they give. Where they come from (public
+// copies on GitHub):
+//  - Walnut Creek's CP/M CD-ROM of September 1994 (jblang/walnut-cpm),
+//    \beehive\comms and \cpm\modems\zmodem: headers that begin with a
+//    blank, names filled to column 12 with nothing after them, entries of
+//    files not on the disc;
+//  - Walnut Creek's Source Code CD-ROM of March 1994, \compsrcs\games\volume13
+//    (sphinxlogic/Microsoft-Windows-NT-Repository): empty lines before the
+//    header, one name on several lines, trailing blanks;
+//  - a list of DOS batch utilities (Kurt-Elliott-1/BFDS): lower-case names
+//    with date and size columns, descriptions indented to column 34, "+"
+//    bullets;
+//  - a collection of DOS programming documents (ogamespec/SuperHackerDocs):
+//    names without extension or in mixed case, a description in UTF-8, the
+//    list naming itself.
+TEST(FbbsList, RealListExcerpts) {
+  struct Expected {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  struct Case {
+    const char* source;
+    std::vector<std::string> lines;
+    std::vector<const char*> files;  // as the directory spells them
+    std::vector<Expected> entries;
+  };
+  const std::string indent(33, ' ');
+  const auto upper = [](std::string_view name) {
+    std::string text(name);
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  const Case cases[] = {
+      {"Walnut Creek CP/M CD-ROM, \\beehive\\comms",
+       {" CP/M CDROM, Sep. 1994.  Walnut Creek CDROM.",
+        " -------------------------------------------",
+        "CP409DOC.ARK documentation for kermit 4.11",
+        "IMP-OV5A.LBR As above but split into 3 parts for easier",
+        "IMP-OV5B.LBR downloading.",
+        "IMP-OV5C.LBR ",
+        "PCPIMP7.LBR  Provides autodial/redial facility for PC-pursuit users. Used with IMP."},
+       {"IMP-OV5A.LBR", "IMP-OV5B.LBR", "IMP-OV5C.LBR", "PCPIMP7.LBR"},
+       {{"IMP-OV5A.LBR", {"As above but split into 3 parts for easier"}},
+        {"IMP-OV5B.LBR", {"downloading."}},
+        {"IMP-OV5C.LBR", {""}},
+        {"PCPIMP7.LBR", {"Provides autodial/redial facility for PC-pursuit users. Used with IMP."}}}},
+      {"Walnut Creek CP/M CD-ROM, \\cpm\\modems\\zmodem",
+       {"ZMO-H89.Z80  ", "ZMO-H89.ZZ0  ZMP Overlay for Heath-89 computers", "ZMP15.LBR    X/Y/Zmodem file transfer program"},
+       {"ZMO-H89.ZZ0"},
+       {{"ZMO-H89.ZZ0", {"ZMP Overlay for Heath-89 computers"}}}},
+      {"Walnut Creek Source Code CD-ROM, \\compsrcs\\games\\volume13",
+       {"", "", " Source Code CDROM, March 1994.  Walnut Creek CDROM.",
+        " path: \\compsrcs\\games\\volume13 ",
+        "INDEX        ",
+        "INTRO13      Accessing the archives ",
+        "INTRO13      Becoming an archive site ",
+        "PATCHLOG.13  patchlog13 - Index of patches posted to comp.sources.games "},
+       {"INDEX", "INTRO13", "PATCHLOG.13"},
+       {{"INDEX", {""}},
+        {"INTRO13", {"Accessing the archives"}},
+        {"INTRO13", {"Becoming an archive site"}},
+        {"PATCHLOG.13", {"patchlog13 - Index of patches posted to comp.sources.games"}}}},
+      {"BFDS, a list of DOS batch utilities",
+       {"almdn102.zip  12/15/2010 06:36 PM  53363 Bytes",
+        indent + "Alarm v1.02 - by Dale Nurden",
+        indent + "+ DOS based alarm clock to remind you of up",
+        indent + "to 100 important events.",
+        "2all.zip  12/15/2010 06:34 PM  11258 Bytes",
+        indent + "2all v1.00",
+        "ACD305.ZIP  12/15/2010 06:35 PM  73180 Bytes",
+        indent + "ACD ver. 3.05 - Another Change Directory."},
+       {"almdn102.zip", "2all.zip", "ACD305.ZIP"},
+       {{"ALMDN102.ZIP", {" 12/15/2010 06:36 PM  53363 Bytes", indent + "Alarm v1.02 - by Dale Nurden",
+                          " DOS based alarm clock to remind you of up", indent + "to 100 important events."}},
+        {"2ALL.ZIP", {"12/15/2010 06:34 PM  11258 Bytes", indent + "2all v1.00"}},
+        {"ACD305.ZIP", {"12/15/2010 06:35 PM  73180 Bytes", indent + "ACD ver. 3.05 - Another Change Directory."}}}},
+      {"a collection of DOS programming documents",
+       {"ASM&DOS1.doc 80386 CPU architecture & assembler (Russian)",
+        "DNS          Domain Name Service",
+        "NOVELl.DOC   Novell Netware Documentation",
+        "TCPBOOK      \xD0\xA1\xD0\xB5\xD0\xBC\xD0\xB5\xD0\xB9\xD1\x81\xD1\x82\xD0\xB2\xD0\xBE TCP/IP",
+        "files.bbs    Description File"},
+       {"ASM&DOS1.doc", "DNS", "NOVELL.DOC", "TCPBOOK", "FILES.BBS"},
+       {{"ASM&DOS1.DOC", {"80386 CPU architecture & assembler (Russian)"}},
+        {"DNS", {"Domain Name Service"}},
+        {"NOVELL.DOC", {"Novell Netware Documentation"}},
+        {"TCPBOOK", {"\xD0\xA1\xD0\xB5\xD0\xBC\xD0\xB5\xD0\xB9\xD1\x81\xD1\x82\xD0\xB2\xD0\xBE TCP/IP"}},
+        {"FILES.BBS", {"Description File"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::map<std::string, FoundFile> directory;
+    for (const char* file : c.files) directory.emplace(upper(file), FoundFile{upper(file), 1, 2});
+    std::size_t next = 0;
+    FbbsListSource source;
+    source.next_line = [&]() -> std::optional<std::string> {
+      if (next < c.lines.size()) return c.lines[next++];
+      return std::nullopt;
+    };
+    const FbbsFind find = [&](std::string_view name) -> std::optional<FoundFile> {
+      const auto it = directory.find(upper(name));
+      if (it == directory.end()) return std::nullopt;
+      return it->second;
+    };
+    source.find = [&](const FbbsFileLine& line) { return FindFbbsFile(line, find); };
+    source.in_window = [](std::uint16_t) { return true; };
+    std::vector<FbbsEntry> entries;
+    ReadFbbsList(source, [&](FbbsEntry&& entry) { entries.push_back(std::move(entry)); });
+    ASSERT_EQ(entries.size(), c.entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].file.name, c.entries[i].name);
+      EXPECT_EQ(entries[i].lines, c.entries[i].lines) << c.entries[i].name;
+    }
   }
 }
 
