@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "machine/dos/short_name.h"
+#include "packet/fbbs_list.h"
 
 namespace areas_tool {
 namespace {
@@ -53,11 +54,11 @@ std::optional<std::string> FileLine(std::string_view line) {
   return converted;
 }
 
-// A PCBoard continuation: blanks, a "|", the text (one blank after the mark
-// belongs to the mark).
+// A PCBoard continuation: a "|" as the first mark on the line (after blanks
+// or in column 1), the text (one blank after the mark belongs to the mark).
 std::optional<std::string> ContinuationLine(std::string_view line) {
   const std::size_t mark = SkipBlanks(line, 0);
-  if (mark == 0 || mark >= line.size() || line[mark] != '|') return std::nullopt;
+  if (mark >= line.size() || line[mark] != '|') return std::nullopt;
   std::string_view text = line.substr(mark + 1);
   if (text.starts_with(' ')) text.remove_prefix(1);
   return std::string(kNameColumns, ' ') + "+" + std::string(text);
@@ -96,6 +97,11 @@ std::string PcboardToRemoteAccess(std::string_view text) {
     } else if (std::optional<std::string> more = in_entry ? ContinuationLine(content) : std::nullopt) {
       converted += *more;
     } else {
+      // PCBoard ends an entry at any other line; RemoteAccess would go on
+      // with it at a line that begins with a blank or "+".
+      if (in_entry && packet::IsFbbsContinuationLine(content)) {
+        converted += line_end.empty() ? "\r\n" : line_end;
+      }
       converted += content;
       in_entry = false;
     }

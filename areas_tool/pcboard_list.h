@@ -12,7 +12,9 @@
 //               +with its script compiler
 //
 // (the size and date go: the door takes both from the disk). Lines of any
-// other shape stay as they are, so a list already converted reads the same.
+// other shape stay as they are, so a list already converted reads the same;
+// one that RemoteAccess would read as going on with the entry above it (a
+// header indented under an entry) gets an empty line before it.
 
 #include <string>
 #include <string_view>

@@ -161,12 +161,11 @@ TEST_F(AreaFilesTest, TheSysopsOwnListIsKeptLineForLine) {
 TEST_F(AreaFilesTest, PruneKeepsTheEntriesOfTheListsOwnFiles) {
   fs::create_directories(Dir());
   const std::string gone = "ZMO-1805.Z80 \r\n";
-  const std::string sysop_list =
-      " CP/M CDROM, Sep. 1994.  Walnut Creek CDROM.\r\n" + gone +
-      "ZMO-1805.ZZ0 ZMP Overlay -- SB180-FX\r\n"
-      "DNS          Domain Name Service\r\n"
-      "descript.ion Descriptions for the file manager\r\n"
-      "files.bbs    Description File\r\n";
+  const std::string sysop_list = " CP/M CDROM, Sep. 1994.  Walnut Creek CDROM.\r\n" + gone +
+                                 "ZMO-1805.ZZ0 ZMP Overlay -- SB180-FX\r\n"
+                                 "DNS          Domain Name Service\r\n"
+                                 "descript.ion Descriptions for the file manager\r\n"
+                                 "files.bbs    Description File\r\n";
   write_file_bytes(List(), sysop_list);
   write_file_bytes(Dir() / "ZMO-1805.ZZ0", "x");
   write_file_bytes(Dir() / "DNS", "x");

@@ -40,5 +40,29 @@ TEST(PcboardList, LinesIntoRemoteAccessLines) {
   EXPECT_EQ(PcboardToRemoteAccess("Header\n   | bar\n"), "Header\n   | bar\n");
 }
 
+// The DIR example of PCBoard's own notes on its lists (DIR.DOC, 1991), with
+// a "|" in column 1, which PCBoard and TBBS take as well ("the first
+// non-blank character"), and a header indented under an entry: a text line
+// RemoteAccess would read as going on with the entry is set apart by an
+// empty line, so no header lands in a file's description.
+TEST(PcboardList, AnEntryEndsWherePcboardEndsIt) {
+  const std::string list =
+      "PCBDEMO4.ZIP   330754  11-22-91  PCBoard 14.5a Demo Disk #4\r\n"
+      "      PCBoard VROOM Overlay Size Adjustment\r\n"
+      "OVLSIZE.ZIP      7986  11-25-91  Use to adjust the size of the overlay buf\r\n"
+      "                               | in the VROOM OVERLAY version of PCBoard v\r\n"
+      "|or v14.5a.\r\n"
+      "+----------------+\r\n";
+  EXPECT_EQ(PcboardToRemoteAccess(list),
+            "PCBDEMO4.ZIP PCBoard 14.5a Demo Disk #4\r\n"
+            "\r\n"
+            "      PCBoard VROOM Overlay Size Adjustment\r\n"
+            "OVLSIZE.ZIP  Use to adjust the size of the overlay buf\r\n"
+            "            +in the VROOM OVERLAY version of PCBoard v\r\n"
+            "            +or v14.5a.\r\n"
+            "\r\n"
+            "+----------------+\r\n");
+}
+
 }  // namespace
 }  // namespace areas_tool

@@ -55,7 +55,8 @@ TEST(SysopList, EveryLineKeptAndTheListedFilesFound) {
 // of lists copied from CP/M): a file named only after it is no entry, so it
 // is added as a new one, and nothing after it is pruned.
 TEST(SysopList, NothingAfterTheDosEndOfFileCounts) {
-  const std::string list = "A.ZIP        a\r\n\x1A\r\nB.ZIP        after the end\r\nGONE.ZIP     gone\r\n\x1A\x1A";
+  const std::string list =
+      "A.ZIP        a\r\n\x1A\r\nB.ZIP        after the end\r\nGONE.ZIP     gone\r\n\x1A\x1A";
   const ListedName find = [](std::string_view name) -> std::optional<std::string> {
     if (name == "A.ZIP" || name == "B.ZIP") return std::string(name);
     return std::nullopt;
