@@ -1,6 +1,8 @@
 #include "machine/dos/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace machine {
 namespace {
@@ -40,16 +42,25 @@ constexpr std::array<char32_t, 256> kGlyphs{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Code points in order, each with its byte (the lowest where two share one):
+// screens turn every box character of every redraw back into its byte.
+constexpr auto kBytesByGlyph = [] {
+  std::array<std::pair<char32_t, std::uint8_t>, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = {kGlyphs[b], static_cast<std::uint8_t>(b)};
+  std::sort(table.begin(), table.end());
+  return table;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
-  for (int b = 0; b < 256; ++b) {
-    if (kGlyphs[b] == code_point) return static_cast<std::uint8_t>(b);
-  }
-  return std::nullopt;
+  const auto found = std::lower_bound(kBytesByGlyph.begin(), kBytesByGlyph.end(),
+                                     std::pair<char32_t, std::uint8_t>{code_point, 0});
+  if (found == kBytesByGlyph.end() || found->first != code_point) return std::nullopt;
+  return found->second;
 }
 
 std::string Utf8Encode(char32_t c) {

@@ -15,8 +15,11 @@ constexpr std::uint8_t kDtrRtsOut2 = 0x0B;
 constexpr std::uint8_t kClearToSend = 0x10;
 constexpr std::uint8_t kDataSetReady = 0x20;
 
-// Far below what a key takes to arrive on any line, far above a sent byte.
-constexpr auto kLookAgainAfter = std::chrono::microseconds(100);
+// Status reads after a look that found nothing before the line is asked
+// again: a sender polls the transmitter once a byte, so a key typed during
+// a screen waits for at most this many bytes, and a screen costs a system
+// call or two instead of one a byte (nor a clock reading a byte).
+constexpr int kReadsBeforeLookingAgain = 256;
 
 }  // namespace
 
@@ -36,17 +39,13 @@ std::uint8_t Uart::read(int offset) {
     case kLineStatus: {
       // One byte is taken from the line per look, and only when the
       // holding register is free: the rest stays with the host.
-      const auto now = std::chrono::steady_clock::now();
-      // (A line without a descriptor costs nothing to ask.)
-      const bool looked_just_now = found_nothing_at_ && line_->input_fd() >= 0 &&
-                                   now - *found_nothing_at_ < kLookAgainAfter;
-      if (!received_ && !hung_up_ && !looked_just_now) {
-        const int byte = line_->read_byte();
-        if (byte >= 0) {
+      if (!received_ && !hung_up_) {
+        if (reads_before_looking_ > 0) {
+          --reads_before_looking_;
+        } else if (const int byte = line_->read_byte(); byte >= 0) {
           received_ = static_cast<std::uint8_t>(byte);
-          found_nothing_at_.reset();
-        } else {
-          found_nothing_at_ = now;
+        } else if (line_->input_fd() >= 0) {  // (a line without one costs nothing to ask)
+          reads_before_looking_ = kReadsBeforeLookingAgain;
         }
       }
       return static_cast<std::uint8_t>((received_ ? kDataReady : 0) | kTransmitterEmpty |
@@ -56,7 +55,7 @@ std::uint8_t Uart::read(int offset) {
       // The door tests the carrier on every pass of its key wait: what it
       // drew before goes out now, in one piece.
       flush();
-      found_nothing_at_.reset();
+      reads_before_looking_ = 0;
       return carrier_present() ? static_cast<std::uint8_t>(kCarrierDetect | kDataSetReady | kClearToSend)
                                : std::uint8_t{0};
     case kScratch: return scratch_;

@@ -8,7 +8,6 @@
 // one write when the door next waits, reads input, runs a command or ends
 // (flush).
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,10 +50,9 @@ class Uart {
   std::string transmit_;
   std::uint8_t scratch_ = 0;
   bool hung_up_ = false;
-  // When a look at the line last found nothing: a sender polling the
-  // transmitter between bytes does not ask the host again for a moment (a
-  // system call per byte sent); the carrier test of a wait looks again.
-  std::optional<std::chrono::steady_clock::time_point> found_nothing_at_;
+  // After a look at the line found nothing, status reads left before the
+  // host is asked again; the carrier test of a wait looks again at once.
+  int reads_before_looking_ = 0;
 };
 
 }  // namespace machine

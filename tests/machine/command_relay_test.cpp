@@ -322,7 +322,9 @@ TEST_F(CommandRelayTest, TheQuietWaitEndsWhateverTheCallerSends) {
     done = true;
     caller.join();
     EXPECT_EQ(machine.hung_up(), signal);
-    if (signal) EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the hang-up ends it";
+    if (signal) {
+      EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the hang-up ends it";
+    }
   }
 }
 

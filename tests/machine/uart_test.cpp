@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "machine/line/host_line.h"
 #include "machine/line/line.h"
 #include "machine/line/port_bus.h"
+#include "tests/support/socket_pair.h"
 
 namespace {
 
@@ -135,6 +137,26 @@ TEST(UartTest, ALongRunOfOutputGoesOutWithoutWaitingForAFlush) {
   for (std::size_t i = 0; i < Uart::kTransmitLimit; ++i) com1.bus.out(kCom1, 'x');
   EXPECT_EQ(com1.line->writes, 1);
   EXPECT_EQ(com1.line->output.size(), Uart::kTransmitLimit);
+}
+
+// A sender polls the transmitter once a byte; the line is not asked on
+// every poll, but a key typed meanwhile is never lost or held for long.
+TEST(UartTest, AKeyTypedDuringAScreenIsSeenWithinAFewHundredBytesAndAtTheNextWait) {
+  for (const bool wait_between : {false, true}) {
+    quiv_test::SocketPair pair;
+    PortBus bus;
+    bus.attach(1, std::make_unique<machine::HostLine>(pair.door, pair.door, false, false));
+    EXPECT_EQ(bus.in(kLineStatus), kIdle) << "nothing typed yet";
+    ASSERT_EQ(write(pair.caller, "k", 1), 1);
+    int sent = 0;
+    if (wait_between) bus.in(kModemStatus);  // a key wait's carrier test
+    while (!(bus.in(kLineStatus) & Uart::kDataReady) && sent < 100000) {
+      bus.out(kCom1, 'x');
+      ++sent;
+    }
+    EXPECT_EQ(bus.in(kCom1), 'k');
+    EXPECT_LE(sent, wait_between ? 0 : 300) << (wait_between ? "after a wait" : "during a screen");
+  }
 }
 
 }  // namespace
