@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
           libvterm-dev lrzsz p7zip-full faketime libfaketime attr libarchive-dev nlohmann-json3-dev
           libtelnet-dev zlib1g-dev socat clang libclang-rt-14-dev dpkg-dev lintian libfuse3-dev fuse3
-          emscripten nodejs chromium chromium-driver python3-selenium zssh)
+          emscripten nodejs chromium chromium-driver python3-selenium zssh putty-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
