@@ -1,0 +1,88 @@
+// A caller with zmodem.js, a ZMODEM implementation none of us wrote, on a
+// telnet client of its own (tests/support/zmodem_caller): the door on a
+// telnet port as the installed README sets it up, the packet taken at D and
+// compared byte for byte with what the door's sender sent, the tag file sent
+// at U. Once with BINARY agreed both ways, once refused (NVT's rules on the
+// wire: CR NUL for CR, both ways), with a packet full of CR and 0xFF bytes.
+// zmodem.js escapes every control byte it sends, so its data hold no CR:
+// the way in outside binary is the lrzsz callers' to show (transfer_e2e_test).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "machine/dos/path.h"
+#include "records/tag_record.h"
+#include "tests/e2e/noise_bytes.h"
+#include "tests/e2e/telnet_door_server.h"
+#include "tests/support/door_process.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_bbs/records.h"
+#include "tools/sample_bbs/sample_bbs.h"
+#include "tools/sample_bbs/tag_list_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quiv_test::read_file_bytes;
+using quiv_test::write_file_bytes;
+
+TEST(ZmodemJsCaller, AWholeCallWithBinaryAgreedAndRefused) {
+#ifndef QUIV_ZMODEM_CALLER
+  GTEST_SKIP() << "no node and npm when the build was configured: zmodem.js is not installed";
+#else
+  struct Case {
+    const char* mode;  // the caller's second argument
+    const char* binary_both_ways;
+  };
+  for (const Case& c : {Case{"binary", "yes"}, Case{"nvt", "no"}}) {
+    SCOPED_TRACE(c.mode);
+    quiv_test::TempDir root{"zmodem-js"};
+    sample_bbs::SampleBbs bbs = sample_bbs::WriteSampleBbs(root / "bbs");
+    const fs::path noise = root / "NOISE.BIN";
+    write_file_bytes(noise, quiv_test::Uncompressible(200000));
+    const fs::path sent_copy = root / "sent.copy";
+    bbs.config.comp_util = "7z a -tzip -mx0 -bso0 -bsp0 $1 $2 " + machine::shell_quote(noise.string());
+    bbs.config.dl_com = "p=$2; cp \"$p\" " + machine::shell_quote(sent_copy.string()) + " && sz -q \"$p\"";
+    bbs.config.ul_com = "rz -R -q";
+    write_file_bytes(bbs.cwd / "QUIV.CFG", sample_bbs::QuivCfg(bbs.config));
+    const quiv_test::TelnetDoorServer server = quiv_test::StartTelnetDoor(bbs, root.path());
+    ASSERT_FALSE(server.port.empty()) << server.socat->stderr_text();
+
+    const fs::path home = root / "home";
+    const records::TagRecord tag = records::MakeTagRecord("TCPIP.ZIP", 10);
+    write_file_bytes(home / "QUIVStar.NEW", std::string(tag.begin(), tag.end()));
+    const auto call = quiv_test::run_door(
+        {QUIV_ZMODEM_CALLER, server.port, c.mode, home.string(), (home / "QUIVStar.NEW").string()},
+        {{"NODE_PATH", QUIV_ZMODEM_CALLER_MODULES}}, home, 150000, {}, QUIV_NODE);
+    ASSERT_EQ(call.exit_code, 0) << call.stderr_text << call.stdout_text;
+    EXPECT_NE(call.stdout_text.find(std::string("binary both ways: ") + c.binary_both_ways + "\n"),
+              std::string::npos)
+        << call.stdout_text;
+
+    fs::path received;
+    for (const auto& entry : fs::directory_iterator(home)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("QUIVStar.") && name != "QUIVStar.NEW") received = entry.path();
+    }
+    ASSERT_FALSE(received.empty()) << "no packet came";
+    const std::string packet = read_file_bytes(received);
+    EXPECT_GT(std::count(packet.begin(), packet.end(), '\xff'), 100000);
+    EXPECT_GT(std::count(packet.begin(), packet.end(), '\r'), 100);
+    EXPECT_TRUE(packet == read_file_bytes(sent_copy)) << "the packet changed on the way";
+
+    const std::string log = read_file_bytes(bbs.log_file());
+    EXPECT_NE(log.find(" D/Led: " + std::to_string(packet.size()) + " bytes from 14 days"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" U/Led a TAG-File QUIVStar.NEW: 15bytes\r\n"), std::string::npos) << log;
+    const auto offers = sample_bbs::ReadOffers(bbs);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].file_name, "TCPIP.ZIP");
+  }
+#endif
+}
+
+}  // namespace
