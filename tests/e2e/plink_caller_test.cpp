@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "machine/dos/path.h"
 #include "records/tag_record.h"
@@ -81,6 +82,12 @@ class PlinkCaller : public ::testing::Test {
   bool shows(std::string_view text, int timeout_ms = quiv_test::kDefaultTimeoutMs) {
     return caller->wait_caller_text(text, timeout_ms);
   }
+  // plink has told the door the caller's window size (NAWS).
+  bool door_told_size(int rows, int cols) {
+    const std::string naws = {'\xff', '\xfa', '\x1f', '\0', static_cast<char>(cols), '\0',
+                              static_cast<char>(rows), '\xff', '\xf0'};
+    return read_file_bytes(root / "from_caller").find(naws) != std::string::npos;
+  }
   // The bar of the area selection stands on that row.
   bool bar_on(int row) {
     return caller->wait_until([&] {
@@ -107,19 +114,35 @@ void PlinkCaller::WholeCall() {
 
   // Keys the menu has no use for lead nowhere: each draws the menu afresh
   // (which throws away what was typed ahead, so one key at a time).
+  std::vector<std::string> keys;
   for (Key key : {Key::kLeft, Key::kRight, Key::kUp, Key::kDown, Key::kHome, Key::kEnd,
                   Key::kPageUp, Key::kPageDown, Key::kInsert, Key::kDelete, Key::kF1, Key::kF4,
                   Key::kF12}) {
+    keys.push_back(caller->caller_screen().key_bytes(key));
+  }
+  // PuTTY's own: Home and End as ESC [1~ and ESC [4~, F1 in its ESC [n~ and
+  // Linux console modes, Ctrl-Up.
+  for (const char* putty : {"\x1b[1~", "\x1b[4~", "\x1b[11~", "\x1b[[A", "\x1bOA", "\x1b[1;5A"}) {
+    keys.push_back(putty);
+  }
+  for (const std::string& key : keys) {
+    const std::string shown = key.substr(1);
     caller->clear_caller_bytes();
-    caller->send_caller_key(key);
+    caller->send_caller(key);
     ASSERT_TRUE(caller->wait_until([&] {
       return caller->caller_bytes().find("uit QUIV Door") != std::string::npos;
-    })) << static_cast<int>(key) << dump();
+    })) << shown << dump();
     for (const char* elsewhere : {"Days to scan back:", kSelectionTitle, "Press ENTER to go back..."}) {
-      EXPECT_EQ(caller->caller_bytes().find(elsewhere), std::string::npos)
-          << static_cast<int>(key) << " led to " << elsewhere;
+      EXPECT_EQ(caller->caller_bytes().find(elsewhere), std::string::npos) << shown << " led to " << elsewhere;
     }
   }
+  // The caller's window resized: plink tells the door (NAWS), which draws
+  // nothing for it.
+  caller->clear_caller_bytes();
+  caller->set_caller_window_size(30, 100);
+  EXPECT_TRUE(caller->wait_until([&] { return door_told_size(30, 100); }));
+  caller->pump(300);
+  EXPECT_EQ(caller->caller_bytes(), "");
   caller->send_caller("h");
   ASSERT_TRUE(shows("Press ENTER to go back...")) << dump();
   caller->send_caller_key(Key::kEnter);
@@ -140,6 +163,10 @@ void PlinkCaller::WholeCall() {
   EXPECT_TRUE(bar_on(kFirstAreaRow + 1)) << dump();
   caller->send_caller_key(Key::kPageDown);
   EXPECT_TRUE(bar_on(kFirstAreaRow + std::min(1 + kAreaPageRows, areas) - 1)) << dump();
+  caller->send_caller("\x1b[1~");  // PuTTY's Home and End
+  EXPECT_TRUE(bar_on(kFirstAreaRow)) << dump();
+  caller->send_caller("\x1b[4~");
+  EXPECT_TRUE(bar_on(last_row)) << dump();
   caller->send_caller("q");
   ASSERT_TRUE(shows(kMenuText)) << dump();
 
@@ -149,8 +176,10 @@ void PlinkCaller::WholeCall() {
   caller->send_caller("\x7f\x7f" "7\r");
   ASSERT_TRUE(shows("] to cancel.", kPackTimeoutMs)) << dump();
   caller->send_caller("\r");
+  caller->set_caller_window_size(25, 80);  // as the transfer begins
   EXPECT_EQ(quiv_test::RunOnCallerLine(*caller, {"rz", "-q", "-y"}, caller_dir()), 0)
       << read_file_bytes(caller_dir() / "peer.err");
+  EXPECT_TRUE(door_told_size(25, 80));
   ASSERT_TRUE(shows(kMenuText, kPackTimeoutMs)) << dump();
   fs::path received;
   for (const auto& entry : fs::directory_iterator(caller_dir())) {
@@ -182,9 +211,11 @@ void PlinkCaller::WholeCall() {
   ASSERT_TRUE(shows("Please Upload: ")) << dump();
   caller->send_caller("\r");
   ASSERT_TRUE(shows("several times to cancel the Upload!")) << dump();
+  caller->set_caller_window_size(26, 90);
   EXPECT_EQ(quiv_test::RunOnCallerLine(*caller, {"sz", "-q", "NOISE.BIN", "QUIVStar.NEW"}, caller_dir()),
             0)
       << read_file_bytes(caller_dir() / "peer.err");
+  EXPECT_TRUE(door_told_size(26, 90));
   ASSERT_TRUE(shows(kMenuText, kPackTimeoutMs)) << dump();
   const auto work = quiv_test::FindCallWorkDirectory(bbs.host("C:\\QUIV"));
   ASSERT_TRUE(work.has_value());
