@@ -82,6 +82,12 @@ class PlinkCaller : public ::testing::Test {
   bool shows(std::string_view text, int timeout_ms = quiv_test::kDefaultTimeoutMs) {
     return caller->wait_caller_text(text, timeout_ms);
   }
+  // socat has ended, and the door has taken its way out.
+  bool door_gone() {
+    return server.socat->wait_exit() != -1 && server.socat->wait_until([&] {
+      return log_text().find(" Left the door") != std::string::npos;
+    });
+  }
   // plink has told the door the caller's window size (NAWS).
   bool door_told_size(int rows, int cols) {
     const std::string naws = {'\xff', '\xfa', '\x1f', '\0', static_cast<char>(cols), '\0',
@@ -229,7 +235,7 @@ void PlinkCaller::WholeCall() {
   // The caller's plink is killed: the door is gone, its call logged as lost.
   caller->signal(SIGKILL);
   EXPECT_NE(caller->wait_exit(), -1);
-  EXPECT_NE(server.socat->wait_exit(), -1) << "the door is still there";
+  EXPECT_TRUE(door_gone()) << log_text();
   EXPECT_NE(log_text().find(" Lost carrier"), std::string::npos) << log_text();
   EXPECT_FALSE(fs::exists(*work));
   // plink took up the door's binary both ways.
@@ -252,6 +258,32 @@ TEST_F(PlinkCaller, AWholeCall) {
     fs::remove_all(root / "bbs");
     fs::remove_all(caller_dir());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// plink killed while the door's sender waits for the caller's rz: the
+// sender goes with the door, and the download counts as failed.
+TEST_F(PlinkCaller, KilledInADownload) {
+  if (plink.empty()) GTEST_SKIP() << "plink is not installed (Debian's putty-tools)";
+  Start("");
+  ASSERT_TRUE(shows(kMenuText)) << dump();
+  caller->send_caller("d");
+  ASSERT_TRUE(shows("Days to scan back:")) << dump();
+  caller->send_caller("\r");
+  ASSERT_TRUE(shows("] to cancel.", kPackTimeoutMs)) << dump();
+  caller->send_caller("\r");
+  ASSERT_TRUE(caller->wait_until([&] {
+    return caller->caller_bytes().find("**\x18" "B00") != std::string::npos;
+  })) << dump();
+  caller->signal(SIGKILL);
+  EXPECT_TRUE(door_gone()) << log_text();
+  const std::string log = log_text();
+  EXPECT_NE(log.find(" D/L failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" Lost carrier"), std::string::npos) << log;
+  EXPECT_TRUE(quiv_test::CallWorkDirectories(bbs.host("C:\\QUIV")).empty());
 }
 
 }  // namespace
