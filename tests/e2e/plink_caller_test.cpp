@@ -5,7 +5,8 @@
 // door's BINARY both ways) and sets its terminal raw itself. The menu and
 // its colours, the keys as the terminal sends them, the area selection, a
 // download and an upload with the caller's rz and sz behind plink (as a
-// terminal program with ZMODEM runs them on its line), and the hang-up.
+// terminal program with ZMODEM runs them on its line), and the hang-up; in a
+// CP437 terminal and in a UTF-8 one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,7 +47,7 @@ class PlinkCaller : public ::testing::Test {
  protected:
   // The door on its port and plink connected to it; `settings` are the
   // lines of PuTTY's default settings in the caller's home.
-  void Start(const std::string& settings) {
+  void Start(const std::string& settings, bool utf8_terminal = false) {
     bbs = sample_bbs::WriteSampleBbs(root / "bbs");
     // The packet holds bytes a telnet line must double; the door's sender
     // keeps a copy of what it sends.
@@ -70,6 +71,7 @@ class PlinkCaller : public ::testing::Test {
     options.line = quiv_test::CallerLine::kStdio;
     options.raw_caller_line = false;  // a terminal as it comes: plink sets it raw
     options.answering_caller = true;
+    options.utf8_caller = utf8_terminal;
     caller = std::make_unique<quiv_test::DoorProcess>(options);
   }
 
@@ -246,12 +248,26 @@ void PlinkCaller::WholeCall() {
 }
 
 // PuTTY's telnet negotiation as it comes, and passive: then plink offers
-// nothing until the door has begun.
+// nothing until the door has begun. And plink in a UTF-8 terminal, as on
+// most Linux desktops: the door finds out by its question and draws its
+// frames as that terminal shows them.
 TEST_F(PlinkCaller, AWholeCall) {
   if (plink.empty()) GTEST_SKIP() << "plink is not installed (Debian's putty-tools)";
-  for (const char* settings : {"", "PassiveTelnet=1\n"}) {
-    SCOPED_TRACE(*settings == '\0' ? "active negotiation" : "passive negotiation");
-    Start(settings);
+  struct Case {
+    const char* label;
+    const char* settings;
+    bool utf8_terminal;
+  };
+  for (const Case& c : {Case{"active negotiation", "", false},
+                        Case{"passive negotiation", "PassiveTelnet=1\n", false},
+                        Case{"a UTF-8 terminal", "", true}}) {
+    SCOPED_TRACE(c.label);
+    Start(c.settings, c.utf8_terminal);
+    ASSERT_TRUE(shows(kMenuText)) << dump();
+    EXPECT_EQ(caller->caller_screen().cell(9, 26).code_point, U'\u250C') << dump();
+    EXPECT_NE(log_text().find(c.utf8_terminal ? " Terminal found to be UTF-8" : " Terminal taken as code page 437"),
+              std::string::npos)
+        << log_text();
     WholeCall();
     caller.reset();
     server.socat.reset();
