@@ -2,8 +2,9 @@
 // telnet client of its own (tests/support/zmodem_caller): the door on a
 // telnet port as the installed README sets it up, the packet taken at D and
 // compared byte for byte with what the door's sender sent, the tag file sent
-// at U. Once with BINARY agreed both ways, once refused (NVT's rules on the
-// wire: CR NUL for CR, both ways), with a packet full of CR and 0xFF bytes.
+// at U. With BINARY agreed both ways, refused both ways (NVT's rules on the
+// wire: CR NUL for CR), and agreed one way only, each way; with a packet full
+// of CR and 0xFF bytes.
 // zmodem.js escapes every control byte it sends, so its data hold no CR:
 // the way in outside binary is the lrzsz callers' to show (transfer_e2e_test).
 
@@ -29,15 +30,18 @@ namespace fs = std::filesystem;
 using quiv_test::read_file_bytes;
 using quiv_test::write_file_bytes;
 
-TEST(ZmodemJsCaller, AWholeCallWithBinaryAgreedAndRefused) {
+TEST(ZmodemJsCaller, AWholeCallWithBinaryAgreedOrRefused) {
 #ifndef QUIV_ZMODEM_CALLER
   GTEST_SKIP() << "no node and npm when the build was configured: zmodem.js is not installed";
 #else
   struct Case {
     const char* mode;  // the caller's second argument
-    const char* binary_both_ways;
+    const char* agreed;
   };
-  for (const Case& c : {Case{"binary", "yes"}, Case{"nvt", "no"}}) {
+  for (const Case& c : {Case{"binary", "to the caller: yes, from the caller: yes"},
+                        Case{"nvt", "to the caller: no, from the caller: no"},
+                        Case{"to-caller", "to the caller: yes, from the caller: no"},
+                        Case{"from-caller", "to the caller: no, from the caller: yes"}}) {
     SCOPED_TRACE(c.mode);
     quiv_test::TempDir root{"zmodem-js"};
     sample_bbs::SampleBbs bbs = sample_bbs::WriteSampleBbs(root / "bbs");
@@ -58,7 +62,7 @@ TEST(ZmodemJsCaller, AWholeCallWithBinaryAgreedAndRefused) {
         {QUIV_ZMODEM_CALLER, server.port, c.mode, home.string(), (home / "QUIVStar.NEW").string()},
         {{"NODE_PATH", QUIV_ZMODEM_CALLER_MODULES}}, home, 150000, {}, QUIV_NODE);
     ASSERT_EQ(call.exit_code, 0) << call.stderr_text << call.stdout_text;
-    EXPECT_NE(call.stdout_text.find(std::string("binary both ways: ") + c.binary_both_ways + "\n"),
+    EXPECT_NE(call.stdout_text.find(std::string("binary ") + c.agreed + "\n"),
               std::string::npos)
         << call.stdout_text;
 

@@ -3,12 +3,14 @@
 // telnet client of its own: it calls the door at 127.0.0.1:PORT, takes the
 // packet at D into OUT_DIR, sends TAG_FILE at U and leaves with Q.
 //
-//   node zmodem_caller.js PORT binary|nvt OUT_DIR TAG_FILE
+//   node zmodem_caller.js PORT MODE OUT_DIR TAG_FILE
 //
-// With "binary" it agrees to BINARY both ways; with "nvt" it refuses it and
-// keeps NVT's rules as such clients do: CR goes out as CR NUL, CR NUL comes
-// in as CR. It prints "binary both ways: yes|no" and exits 0 once the door
-// has closed the connection after a whole call; 1 on any failure.
+// MODE says where it agrees to BINARY: "binary" both ways, "nvt" neither,
+// "to-caller" only for what the door sends, "from-caller" only for what it
+// sends. Where it refuses, it keeps NVT's rules as such clients do: CR goes
+// out as CR NUL, CR NUL comes in as CR. It prints "binary to the caller:
+// yes|no, from the caller: yes|no" and exits 0 once the door has closed the
+// connection after a whole call; 1 on any failure.
 "use strict";
 
 const fs = require("fs");
@@ -17,8 +19,14 @@ const path = require("path");
 const Zmodem = require("zmodem.js");
 
 const [port, mode, outDir, tagFile] = process.argv.slice(2);
-if (!tagFile || (mode !== "binary" && mode !== "nvt")) {
-  console.error("usage: zmodem_caller.js PORT binary|nvt OUT_DIR TAG_FILE");
+const MODES = {
+  binary: { to_caller: true, from_caller: true },
+  nvt: { to_caller: false, from_caller: false },
+  "to-caller": { to_caller: true, from_caller: false },
+  "from-caller": { to_caller: false, from_caller: true },
+};
+if (!tagFile || !MODES[mode]) {
+  console.error("usage: zmodem_caller.js PORT binary|nvt|to-caller|from-caller OUT_DIR TAG_FILE");
   process.exit(2);
 }
 const STEP_TIMEOUT_MS = 60000;
@@ -34,8 +42,9 @@ function fail(why) {
 }
 
 // The client side of telnet, as little as a BBS caller needs: the door's
-// echo and go-ahead suppression taken, BINARY as asked, everything else
-// refused; each option answered only when its state changes.
+// echo and go-ahead suppression taken, BINARY as `binary` says for each
+// way, everything else refused; each option answered only when its state
+// changes.
 class Telnet {
   constructor(socket, binary) {
     this.socket = socket;
@@ -68,8 +77,8 @@ class Telnet {
   }
 
   negotiate(command, option) {
-    const take_theirs = option === ECHO || option === SGA || (option === BINARY && this.binary);
-    const do_ours = option === SGA || (option === BINARY && this.binary);
+    const take_theirs = option === ECHO || option === SGA || (option === BINARY && this.binary.to_caller);
+    const do_ours = option === SGA || (option === BINARY && this.binary.from_caller);
     if (command === WILL) {
       this.answer(this.door_will, take_theirs, DO, DONT, option);
     } else if (command === DO) {
@@ -143,7 +152,7 @@ class Telnet {
 }
 
 const socket = net.connect(Number(port), "127.0.0.1");
-const telnet = new Telnet(socket, mode === "binary");
+const telnet = new Telnet(socket, MODES[mode]);
 
 // What reached the caller's screen, and the one text the call waits for.
 let screen = "";
@@ -263,8 +272,9 @@ async function call() {
   type("\r");
   await sent;
   await shows(MENU);
-  const both = telnet.door_will.has(BINARY) && telnet.we_will.has(BINARY);
-  console.log("binary both ways: " + (both ? "yes" : "no"));
+  const yes_no = (agreed) => (agreed ? "yes" : "no");
+  console.log("binary to the caller: " + yes_no(telnet.door_will.has(BINARY)) +
+              ", from the caller: " + yes_no(telnet.we_will.has(BINARY)));
   type("Q");
   const deadline = Date.now() + STEP_TIMEOUT_MS;
   while (!closed) {
