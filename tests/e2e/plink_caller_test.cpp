@@ -103,7 +103,9 @@ class PlinkCaller : public ::testing::Test {
     });
   }
 
-  void WholeCall();
+  // `sizes_told`: plink offered NAWS (it does unless passive), so the door
+  // hears of each new window size.
+  void WholeCall(bool sizes_told);
 
   quiv_test::TempDir root{"plink"};
   std::string plink = quiv_test::PathOf("plink");
@@ -112,7 +114,7 @@ class PlinkCaller : public ::testing::Test {
   std::unique_ptr<quiv_test::DoorProcess> caller;
 };
 
-void PlinkCaller::WholeCall() {
+void PlinkCaller::WholeCall(bool sizes_told) {
   ASSERT_TRUE(shows(kMenuText)) << dump();
   const auto& menu = caller->caller_screen();
   EXPECT_EQ(menu.cell(10, 29).ch, 'D');
@@ -145,10 +147,10 @@ void PlinkCaller::WholeCall() {
     }
   }
   // The caller's window resized: plink tells the door (NAWS), which draws
-  // nothing for it.
+  // nothing for it; passive, plink waits for a question the door never asks.
   caller->clear_caller_bytes();
   caller->set_caller_window_size(30, 100);
-  EXPECT_TRUE(caller->wait_until([&] { return door_told_size(30, 100); }));
+  if (sizes_told) EXPECT_TRUE(caller->wait_until([&] { return door_told_size(30, 100); }));
   caller->pump(300);
   EXPECT_EQ(caller->caller_bytes(), "");
   caller->send_caller("h");
@@ -184,10 +186,10 @@ void PlinkCaller::WholeCall() {
   caller->send_caller("\x7f\x7f" "7\r");
   ASSERT_TRUE(shows("] to cancel.", kPackTimeoutMs)) << dump();
   caller->send_caller("\r");
-  caller->set_caller_window_size(25, 80);  // as the transfer begins
+  caller->set_caller_window_size(27, 81);  // as the transfer begins
   EXPECT_EQ(quiv_test::RunOnCallerLine(*caller, {"rz", "-q", "-y"}, caller_dir()), 0)
       << read_file_bytes(caller_dir() / "peer.err");
-  EXPECT_TRUE(door_told_size(25, 80));
+  EXPECT_EQ(door_told_size(27, 81), sizes_told);
   ASSERT_TRUE(shows(kMenuText, kPackTimeoutMs)) << dump();
   fs::path received;
   for (const auto& entry : fs::directory_iterator(caller_dir())) {
@@ -223,7 +225,7 @@ void PlinkCaller::WholeCall() {
   EXPECT_EQ(quiv_test::RunOnCallerLine(*caller, {"sz", "-q", "NOISE.BIN", "QUIVStar.NEW"}, caller_dir()),
             0)
       << read_file_bytes(caller_dir() / "peer.err");
-  EXPECT_TRUE(door_told_size(26, 90));
+  EXPECT_EQ(door_told_size(26, 90), sizes_told);
   ASSERT_TRUE(shows(kMenuText, kPackTimeoutMs)) << dump();
   const auto work = quiv_test::FindCallWorkDirectory(bbs.host("C:\\QUIV"));
   ASSERT_TRUE(work.has_value());
@@ -268,11 +270,10 @@ TEST_F(PlinkCaller, AWholeCall) {
     EXPECT_NE(log_text().find(c.utf8_terminal ? " Terminal found to be UTF-8" : " Terminal taken as code page 437"),
               std::string::npos)
         << log_text();
-    WholeCall();
+    WholeCall(*c.settings == '\0');
     caller.reset();
     server.socat.reset();
-    fs::remove_all(root / "bbs");
-    fs::remove_all(caller_dir());
+    for (const char* left : {"bbs", "caller", "from_caller", "to_caller", "sent.copy"}) fs::remove_all(root / left);
   }
 }
 
