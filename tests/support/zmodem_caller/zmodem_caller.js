@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // A caller with a ZMODEM implementation none of us wrote (zmodem.js) on a
 // telnet client of its own: it calls the door at 127.0.0.1:PORT, takes the
-// packet at D into OUT_DIR, sends TAG_FILE at U and leaves with Q.
+// packet at D into OUT_DIR, sends TAG_FILE at U (and takes the tagged files
+// into OUT_DIR when the door offers them) and leaves with Q.
 //
 //   node zmodem_caller.js PORT MODE OUT_DIR TAG_FILE
 //
@@ -31,6 +32,7 @@ if (!tagFile || !MODES[mode]) {
 }
 const STEP_TIMEOUT_MS = 60000;
 const MENU = "]pload a tag-file";
+const TAGGED_OFFER = "] to skip them.";
 
 const IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 const BINARY = 0, ECHO = 1, SGA = 3;
@@ -171,23 +173,25 @@ function to_terminal(octets) {
 let cursor_answers = 0;
 
 function check_waiting() {
-  if (waiting && screen.indexOf(waiting.text, waiting.from) >= 0) {
+  if (!waiting) return;
+  const shown = waiting.texts.find((text) => screen.indexOf(text, waiting.from) >= 0);
+  if (shown !== undefined) {
     const { resolve } = waiting;
     waiting = null;
-    resolve();
+    resolve(shown);
   }
 }
 
-// Resolves once the screen shows the text (from now on).
-function shows(text) {
+// Resolves once the screen shows one of the texts (from now on), with it.
+function shows(...texts) {
   return new Promise((resolve) => {
-    const timer = setTimeout(() => fail("the door never showed " + JSON.stringify(text)), STEP_TIMEOUT_MS);
+    const timer = setTimeout(() => fail("the door never showed " + JSON.stringify(texts)), STEP_TIMEOUT_MS);
     waiting = {
-      text,
+      texts,
       from: screen.length,
-      resolve: () => {
+      resolve: (shown) => {
         clearTimeout(timer);
-        resolve();
+        resolve(shown);
       },
     };
   });
@@ -271,7 +275,12 @@ async function call() {
   const sent = transfer("send");
   type("\r");
   await sent;
-  await shows(MENU);
+  if ((await shows(MENU, TAGGED_OFFER)) === TAGGED_OFFER) {
+    const batch = transfer("receive");
+    type("\r");
+    await batch;
+    await shows(MENU);
+  }
   const yes_no = (agreed) => (agreed ? "yes" : "no");
   console.log("binary to the caller: " + yes_no(telnet.door_will.has(BINARY)) +
               ", from the caller: " + yes_no(telnet.we_will.has(BINARY)));
