@@ -5,11 +5,13 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
           libvterm-dev lrzsz p7zip-full faketime libfaketime attr libarchive-dev nlohmann-json3-dev
           libtelnet-dev zlib1g-dev socat clang libclang-rt-14-dev dpkg-dev lintian libfuse3-dev fuse3
-          emscripten nodejs chromium chromium-driver python3-selenium zssh)
+          emscripten nodejs chromium chromium-driver python3-selenium zssh putty-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm installs the tests' zmodem.js: some builds of nodejs carry it, Debian's has it apart.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -25,6 +25,7 @@
 #include "machine/dos/path.h"
 #include "machine/dos/short_name.h"
 #include "tests/e2e/caller_peer.h"
+#include "tests/e2e/noise_bytes.h"
 #include "tests/support/door_process.h"
 #include "tests/support/expected_packet.h"
 #include "tests/support/temp_dir.h"
@@ -764,17 +765,7 @@ TEST_F(TransferE2eTest, WholeCallThroughADoorServer) { WholeCallOnADoor32Socket(
 
 namespace {
 
-// Bytes 7-Zip cannot shrink, half of them 0xFF: stored as they are, they
-// fill the packet with bytes that a telnet line must double.
-std::string Uncompressible(std::size_t size) {
-  std::string bytes(size, '\xff');
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < size; i += 2) {
-    state = state * 1103515245u + 12345u;
-    bytes[i] = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
+using quiv_test::Uncompressible;
 
 std::size_t CountOf(const std::string& bytes, char c) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));

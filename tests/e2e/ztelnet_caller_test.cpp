@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
+#include "tests/e2e/telnet_door_server.h"
 #include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/utf8_terminal.h"
@@ -25,49 +25,17 @@ constexpr const char* kMenuText = "]pload a tag-file";
 // ztelnet's escape to its own prompt.
 constexpr char kCtrlAt = '\0';
 
-// The program's path on PATH, "" when it is not there.
-std::string PathOf(const char* program) {
-  const auto found = quiv_test::run_door({"-c", std::string("command -v ") + program}, {}, "/",
-                                         quiv_test::kDefaultTimeoutMs, {}, "/bin/sh");
-  return found.exit_code == 0 ? found.stdout_text.substr(0, found.stdout_text.find('\n')) : "";
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 TEST(ZtelnetCaller, TakesThePacketAndSendsTheTagFileAsTheReadmeSays) {
-  const std::string ztelnet = PathOf("ztelnet");
+  const std::string ztelnet = quiv_test::PathOf("ztelnet");
   if (ztelnet.empty()) GTEST_SKIP() << "ztelnet is not installed (Debian's zssh)";
   quiv_test::TempDir root{"ztelnet"};
   const auto bbs = sample_bbs::WriteSampleBbs(root / "bbs");
   fs::copy_file(fs::path(QUIV_SOURCE_DIR) / "package/examples/QUIV.CFG.telnet", bbs.cwd / "QUIV.CFG",
                 fs::copy_options::overwrite_existing);
 
-  // One door per connection, its standard I/O the connection on a raw pty.
-  const fs::path script = root / "door.sh";
-  std::string lines = "#!/bin/sh\ncd " + Quoted(bbs.cwd.string()) + " || exit 1\n";
-  for (const auto& [key, value] : bbs.environment) lines += "export " + key + "=" + Quoted(value) + "\n";
-  lines += "export QUIV_COM1=stdio,telnet QUIV_CONSOLE=none\nexec " + Quoted(quiv_test::DoorBinary());
-  for (const std::string& arg : bbs.door_args) lines += " " + Quoted(arg);
-  quiv_test::write_file_bytes(script, lines + "\n");
-  fs::permissions(script, fs::perms::owner_all);
-
-  quiv_test::DoorOptions server;
-  server.program = PathOf("socat");
-  server.args = {"-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1",
-                 "EXEC:" + script.string() + ",pty,raw,echo=0,setsid,ctty"};
-  server.line = quiv_test::CallerLine::kStdio;
-  quiv_test::DoorProcess socat(server);
-  std::smatch port;
-  const std::regex listening("listening on AF=2 127\\.0\\.0\\.1:([0-9]+)");
-  ASSERT_TRUE(socat.wait_until([&] {
-    const std::string& text = socat.stderr_text();
-    return std::regex_search(text, port, listening);
-  })) << socat.stderr_text();
-  const std::string port_number = port[1];
+  const quiv_test::TelnetDoorServer server = quiv_test::StartTelnetDoor(bbs, root.path());
+  ASSERT_FALSE(server.port.empty()) << server.socat->stderr_text();
+  const std::string port_number = server.port;
 
   const fs::path home = root / "home";
   fs::create_directories(home);
