@@ -41,6 +41,9 @@ constexpr int kPoolThreads = 16;
 // next run finds none of them kept; runs are that far apart.
 constexpr std::chrono::milliseconds kEntryTimeout{1000};
 constexpr unsigned long kFuseMagic = 0x65735546;
+// The mount's threads reading requests: a delayed answer holds none of them,
+// and each more spins on the kernel's request queue with the scan's threads.
+constexpr int kMountThreads = 4;
 
 std::string shell_quote(const std::string& text) {
   std::string quoted = "'";
@@ -88,7 +91,8 @@ class Mount {
     const double timeout = std::chrono::duration<double>(kEntryTimeout).count();
     const std::string options = "entry_timeout=" + std::to_string(timeout) +
                                 ",attr_timeout=" + std::to_string(timeout) +
-                                ",negative_timeout=0,max_threads=64" + (read_only ? ",ro" : "");
+                                ",negative_timeout=0,max_threads=" +
+                                std::to_string(kMountThreads) + (read_only ? ",ro" : "");
     const std::string command = shell_quote(QUIV_LATENCY_FS_BINARY) + " " +
                                 shell_quote(source.string()) + " " + shell_quote(point.string()) +
                                 " " + std::to_string(delay_us) + " -o " + options;

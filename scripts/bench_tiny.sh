@@ -15,7 +15,8 @@ run relay_throughput --megabytes 1 --runs 1
 run packet_scan --areas 4 --files 5 --runs 1
 run packet_scan --areas 4 --files 10 --runs 1 --line-length 600
 run packet_scan_nas --areas 2 --files 3 --delay-us 0 --runs 1
-run packet_scan_nas --areas 4 --files 10 --delay-us 0 --read-only
+# with a delay, so that the mount's queue of delayed answers runs too
+run packet_scan_nas --areas 4 --files 10 --delay-us 200 --read-only
 run reader_open --areas 3 --files 5 --runs 1
 run tag_set --records 100
 # The reader's web page in headless Chromium, when the page is built.
