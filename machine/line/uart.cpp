@@ -55,7 +55,6 @@ std::uint8_t Uart::read(int offset) {
       // The door tests the carrier on every pass of its key wait: what it
       // drew before goes out now, in one piece.
       flush();
-      reads_before_looking_ = 0;
       return carrier_present() ? static_cast<std::uint8_t>(kCarrierDetect | kDataSetReady | kClearToSend)
                                : std::uint8_t{0};
     case kScratch: return scratch_;
@@ -73,6 +72,8 @@ void Uart::write(int offset, std::uint8_t value) {
 }
 
 void Uart::flush() {
+  // Output is out or the door is about to wait: the next look asks the line.
+  reads_before_looking_ = 0;
   if (transmit_.empty()) return;
   // Cleared first: a failing write must not send the same bytes again.
   const std::string bytes = std::move(transmit_);

@@ -51,7 +51,7 @@ class Uart {
   std::uint8_t scratch_ = 0;
   bool hung_up_ = false;
   // After a look at the line found nothing, status reads left before the
-  // host is asked again; the carrier test of a wait looks again at once.
+  // host is asked again; a flush (a wait, the carrier test) ends them.
   int reads_before_looking_ = 0;
 };
 

@@ -140,22 +140,32 @@ TEST(UartTest, ALongRunOfOutputGoesOutWithoutWaitingForAFlush) {
 }
 
 // A sender polls the transmitter once a byte; the line is not asked on
-// every poll, but a key typed meanwhile is never lost or held for long.
+// every poll, but a key typed meanwhile is never lost or held for long, and
+// a wait (which flushes) or the carrier test looks at once.
 TEST(UartTest, AKeyTypedDuringAScreenIsSeenWithinAFewHundredBytesAndAtTheNextWait) {
-  for (const bool wait_between : {false, true}) {
+  enum class Between { kNothing, kCarrierTest, kFlush };
+  const struct {
+    const char* label;
+    Between between;
+    int most_bytes;
+  } cases[] = {{"during a screen", Between::kNothing, 300},
+               {"after the carrier test", Between::kCarrierTest, 0},
+               {"after a wait's flush", Between::kFlush, 0}};
+  for (const auto& c : cases) {
     quiv_test::SocketPair pair;
     PortBus bus;
     bus.attach(1, std::make_unique<machine::HostLine>(pair.door, pair.door, false, false));
     EXPECT_EQ(bus.in(kLineStatus), kIdle) << "nothing typed yet";
     ASSERT_EQ(write(pair.caller, "k", 1), 1);
+    if (c.between == Between::kCarrierTest) bus.in(kModemStatus);
+    if (c.between == Between::kFlush) bus.flush_all();
     int sent = 0;
-    if (wait_between) bus.in(kModemStatus);  // a key wait's carrier test
     while (!(bus.in(kLineStatus) & Uart::kDataReady) && sent < 100000) {
       bus.out(kCom1, 'x');
       ++sent;
     }
-    EXPECT_EQ(bus.in(kCom1), 'k');
-    EXPECT_LE(sent, wait_between ? 0 : 300) << (wait_between ? "after a wait" : "during a screen");
+    EXPECT_EQ(bus.in(kCom1), 'k') << c.label;
+    EXPECT_LE(sent, c.most_bytes) << c.label;
   }
 }
 
