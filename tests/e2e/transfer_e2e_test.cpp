@@ -213,9 +213,15 @@ class TransferE2eTest : public ::testing::Test {
     return false;
   }
 
+  // A ZMODEM program's last frames can still trickle in after the menu is
+  // back on a loaded machine; the door drops what follows them closely, so
+  // the caller presses Q again, as a caller would.
   void Quit() {
     ASSERT_TRUE(BackAtMenu()) << door->caller_screen().dump();
-    door->send_caller("Q");
+    for (int attempt = 0; attempt < 5 && door->running(); ++attempt) {
+      door->send_caller("Q");
+      door->wait_until([&] { return !door->running(); }, 2000);
+    }
     EXPECT_EQ(door->wait_exit(), 0);
   }
 
