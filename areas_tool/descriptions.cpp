@@ -2,11 +2,11 @@
 
 #include "areas_tool/stored_text.h"
 #include "door/text.h"
+#include "machine/dos/files.h"
 
 namespace areas_tool {
 namespace {
 
-constexpr char kDosEndOfFile = '\x1A';
 constexpr char kDescriptIonEnd = '\x04';
 constexpr std::size_t kNameColumns = 12;
 
@@ -30,7 +30,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }  // namespace
 
 DescriptionLines DizLines(std::string_view text) {
-  const std::string stored = StoredText(text.substr(0, text.find(kDosEndOfFile)));
+  const std::string stored = StoredText(text.substr(0, text.find(machine::kDosEndOfFile)));
   DescriptionLines lines;
   for (const std::string_view raw : Lines(stored)) {
     std::string line = TrimTrailing(WithoutControlBytes(raw));

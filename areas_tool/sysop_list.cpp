@@ -1,12 +1,12 @@
 #include "areas_tool/sysop_list.h"
 
+#include "machine/dos/files.h"
 #include "machine/dos/path.h"
 #include "packet/fbbs_list.h"
 
 namespace areas_tool {
 namespace {
 
-constexpr char kDosEndOfFile = '\x1A';
 
 // A line without its end (LF, or CR LF).
 std::string_view Content(std::string_view line) {
@@ -28,7 +28,7 @@ KeptList KeepSysopList(std::string_view whole, const ListedName& find, bool prun
   KeptList kept;
   // The door reads up to the first ^Z: what follows it is kept as it is and
   // lists nothing.
-  std::string_view text = whole.substr(0, whole.find(kDosEndOfFile));
+  std::string_view text = whole.substr(0, whole.find(machine::kDosEndOfFile));
   const std::string_view after_end = whole.substr(text.size());
   packet::FbbsFileLine parsed;
   const packet::FbbsFind found = [&](std::string_view name) -> std::optional<packet::FoundFile> {
@@ -61,7 +61,7 @@ KeptList KeepSysopList(std::string_view whole, const ListedName& find, bool prun
 }
 
 std::string WithEntriesAdded(std::string_view kept, std::string_view entries) {
-  const std::size_t end_of_file = kept.find(kDosEndOfFile);
+  const std::size_t end_of_file = kept.find(machine::kDosEndOfFile);
   std::string text(kept.substr(0, end_of_file));
   if (!entries.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
   text += entries;

@@ -47,6 +47,9 @@
 
 namespace machine {
 
+// Ends a DOS text file: what follows it is no part of the text.
+inline constexpr char kDosEndOfFile = '\x1A';
+
 // A text file opened for reading. Lines end in CR LF or a bare LF; the
 // end-of-line characters are never part of a line. A Ctrl-Z ends the text,
 // as in DOS text files. A line longer than kMaxLineLength comes in pieces of

@@ -9,7 +9,6 @@ namespace machine {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr char kCtrlZ = '\x1A';
 
 void strip_cr(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -63,7 +62,7 @@ bool TextReader::fill() {
     eof_ = true;
     return false;
   }
-  if (const std::size_t end = buffer_.find(kCtrlZ, old_size); end != std::string::npos) {
+  if (const std::size_t end = buffer_.find(kDosEndOfFile, old_size); end != std::string::npos) {
     buffer_.resize(end);
     eof_ = true;
     close_fd();
